@@ -1,0 +1,46 @@
+# The two commands of the README, and the ones developers use beside them.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+CLI = $(BUILD)/src/cli/davuvi-cli
+CONFIGURE = cmake -S . -G Ninja -Wno-dev
+
+.PHONY: all setup build run test test-sanitize bench fuzz clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	@$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Builds, then shows what the program reads from the bundled demo song.
+run: build
+	$(CLI) info data/demo.mid
+
+# Builds and runs the whole test suite.
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: setup
+	@$(CONFIGURE) -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDAVUVI_SANITIZE=ON -DDAVUVI_BENCH=OFF >/dev/null
+	@cmake --build build-sanitize -j $(JOBS)
+	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+bench: setup
+	@$(CONFIGURE) -B build-release -DCMAKE_BUILD_TYPE=Release -DDAVUVI_TESTS=OFF >/dev/null
+	@cmake --build build-release -j $(JOBS)
+	build-release/bench/davuvi_bench
+
+# Runs the MIDI file reader's fuzz target; FUZZ_SECONDS sets how long.
+FUZZ_SECONDS ?= 600
+fuzz: setup
+	@CXX=clang++ $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVUVI_FUZZ=ON -DDAVUVI_TESTS=OFF -DDAVUVI_BENCH=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target read_song_fuzzer
+	mkdir -p build-fuzz/corpus
+	build-fuzz/fuzz/read_song_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build-fuzz/corpus fuzz/seeds ../shared/corpus
+
+clean:
+	rm -rf $(BUILD) build-sanitize build-release build-fuzz

@@ -1,0 +1,16 @@
+#pragma once
+// The mode a Song is written for, found by scanning its Events.
+
+#include "song/Song.h"
+
+namespace davuvi {
+
+enum class DeviceMode { GM = 0, GS = 1, XG = 2 };
+
+std::string_view DeviceModeName(DeviceMode mode);  // "GM", "GS", "XG"
+
+// XG when a Sysex speaks XG, a controller or drum parameter only XG has is used; otherwise GS when
+// a Sysex speaks GS, a controller outside General MIDI or any NRPN is used; otherwise GM.
+DeviceMode DetermineSongCharacter(const Song& song);
+
+}  // namespace davuvi

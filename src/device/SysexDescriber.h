@@ -1,0 +1,37 @@
+#pragma once
+// Names a system-exclusive message: which GM, GS or XG function it sets, or its bytes in hex.
+// The words "GM mode", "GS mode", "XG mode", the prefixes "GS " and "XG ", "use for rythm part"
+// and "part 1".."part 16" are read elsewhere (mode tracking, song character, drum parts).
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace davuvi {
+
+// The longest Sysex scanned for its closing F7 before the data counts as corrupt.
+inline constexpr std::size_t kSysexScanLimit = 2049;
+inline constexpr std::string_view kCorruptSysexMessage = "Skipped corrupt SYSEX data in this file !";
+
+struct SysexDescription {
+  std::string text;      // empty for no input and for corrupt data
+  bool corrupt = false;  // no F7 within the scan limit
+};
+
+// bytes: the message after F0, normally ending with F7. variationCategory: the XG variation
+// category in force (names the variation parameters).
+SysexDescription DescribeSysex(std::span<const std::uint8_t> bytes, int variationCategory = 1);
+
+// The hexadecimal text: two upper-case digits per byte, one blank between, up to and including
+// the first F7; nothing when no F7 occurs within the scan limit.
+SysexDescription HexDescription(std::span<const std::uint8_t> bytes);
+
+// The variation type an XG message sets (43 1n 4C 02 01 40 tt): tt, or -1 for other messages.
+int XgVariationTypeSet(std::span<const std::uint8_t> bytes);
+// The category that names the variation parameters of a variation type; 1 before any type is set.
+int XgVariationCategory(int variationType);
+
+// "part 1".."part 16" of a part-parameter description; 0 when it names no part.
+int PartNumberInDescription(std::string_view description);
+
+}  // namespace davuvi

@@ -1,0 +1,633 @@
+#include "song/ReadSong.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "device/SysexDescriber.h"
+#include "song/SongFile.h"
+#include "song/SongText.h"
+
+namespace davuvi {
+
+namespace {
+
+constexpr int kOpenNoteSlots = 40;
+constexpr std::size_t kHeaderSize = 14;
+constexpr std::uint32_t kMaxTextLength = 260;      // names, lyrics, markers ...
+constexpr std::uint32_t kMaxTextEventLength = 4096;  // plain text events
+constexpr std::uint32_t kMaxWaveOnLength = 260;
+constexpr std::uint32_t kWaveOnFixedBytes = 28;  // "RUR", channel, "<<WaveOn>>", 0, stretch ...
+
+std::string OpenNoteWarning(int trackNumber) {
+  return "More than 40 open (with outstanding Off events) NoteOn events in track " +
+         std::to_string(trackNumber) +
+         " !\nContinue reading this file ?\n\nPress <ok> to skip current note and continue "
+         "reading.\nFurther notes of this channel are skipped if no Off-Events occur.\n\nPress "
+         "<cancel> to stop reading the file here.";
+}
+
+bool IsChunkId(const std::uint8_t* id) {
+  return std::all_of(id, id + 4, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         p[3];
+}
+
+// 60000000 / microseconds per quarter, rounded to three decimals; an exact half rounds down.
+double BpmOfMicroseconds(std::uint32_t microseconds) {
+  constexpr std::uint64_t kScaled = 60'000'000ULL * 1000ULL;
+  std::uint64_t thousandths = kScaled / microseconds;
+  if (2 * (kScaled % microseconds) > microseconds) ++thousandths;
+  return static_cast<double>(thousandths) / 1000.0;
+}
+
+// A parameter selected by CC 99/98 or CC 101/100 and waiting for its data entry.
+struct PendingParameter {
+  enum Kind : std::uint8_t { None, PitchBendSensitivity, Nrpn, DrumNrpn } kind = None;
+  std::uint8_t parameter = 0;
+  std::uint8_t drumKey = 0;
+};
+
+// What a channel remembers across tracks.
+struct ChannelMemory {
+  int nrpnMsb = -1;             // last CC 99, -1 before the first
+  int pitchBendSensitivity = -1;  // last data entry of pitch-bend sensitivity, -1 before the first
+};
+
+struct OpenNote {
+  std::uint32_t startTick = 0;
+  int eventIndex = -1;  // -1: free slot
+  std::uint8_t channel = 0;
+  std::uint8_t key = 0;
+};
+
+enum class TrackEnd { EndOfTrack, NextChunk, EndOfData, Stop };
+
+class SmfReader {
+ public:
+  SmfReader(Song& song, std::span<const std::uint8_t> data, ReadOptions options,
+            Prompter& prompter)
+      : song_(song), data_(data), options_(options), prompter_(prompter) {}
+
+  // Reads every track; false when the user stopped at the open-note warning.
+  bool ReadTracks(std::size_t firstChunk);
+
+  void FinishLoading(ReadResult& result, Settings& settings);
+
+ private:
+  struct TrackState {
+    int slot = 0;
+    std::uint32_t tick = 0;
+    std::array<OpenNote, kOpenNoteSlots> openNotes{};
+    int openNoteCount = 0;
+    bool warningShown = false;
+    std::array<PendingParameter, 16> pending{};
+    int xgVariationType = -1;
+  };
+
+  TrackEnd ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackState& state);
+  std::size_t NextChunkAfterEndOfTrack(std::size_t pos, std::size_t statedEnd) const;
+  bool ReadVlq(std::size_t& pos, std::uint32_t& value) const;
+
+  // Each handler returns false when reading must stop.
+  bool HandleMeta(std::size_t& pos, TrackState& state, bool& endOfTrack);
+  bool HandleSysex(std::size_t& pos, TrackState& state);
+  bool HandleChannelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                            TrackState& state);
+  bool HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity, TrackState& state);
+  void HandleNoteOff(int channel, std::uint8_t key, TrackState& state);
+  void HandleController(int channel, std::uint8_t number, std::uint8_t value, TrackState& state);
+  void HandleTextCommand(std::string_view text);
+  void StoreText(std::uint8_t type, std::string_view raw, TrackState& state);
+
+  void Store(TrackState& state, Event event) { song_.track(state.slot).append(std::move(event)); }
+
+  Song& song_;
+  std::span<const std::uint8_t> data_;
+  ReadOptions options_;
+  Prompter& prompter_;
+
+  std::uint8_t runningStatus_ = 0x90;
+  std::array<ChannelMemory, 16> channels_{};
+  bool stoppedByUser_ = false;
+  bool endOfImage_ = false;
+
+  // Counts for the questions and assignments after loading.
+  std::array<std::uint32_t, kTrackSlots> lyricCount_{};
+  std::array<std::uint32_t, kTrackSlots> textCount_{};
+  std::array<std::array<std::uint32_t, 16>, kTrackSlots> noteOnCount_{};
+  std::array<ChannelControlCounts, 16> controlCounts_{};
+
+  // Command text events.
+  std::string message_;
+  std::string instrumentGroup_;
+  bool activateSampler_ = false;
+  bool closeSampler_ = false;
+  std::array<SamplerSwitch, 16> samplerChannels_{};
+};
+
+bool SmfReader::ReadVlq(std::size_t& pos, std::uint32_t& value) const {
+  // At most four bytes; the fourth ends the number whatever its top bit says.
+  value = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (pos >= data_.size()) return false;
+    const std::uint8_t byte = data_[pos++];
+    value = (value << 7) | (byte & 0x7F);
+    if ((byte & 0x80) == 0) return true;
+  }
+  return true;
+}
+
+bool SmfReader::ReadTracks(std::size_t pos) {
+  int slot = 0;
+  while (slot < kTrackSlots && !stoppedByUser_ && !endOfImage_ && pos + 8 <= data_.size()) {
+    const std::uint8_t* header = data_.data() + pos;
+    const std::size_t statedEnd = pos + 8 + std::size_t{BigEndian32(header + 4)};
+    if (std::memcmp(header, "MTrk", 4) != 0) {
+      // Another chunk type between the tracks: skipped by its length, as the standard allows.
+      if (statedEnd > data_.size()) break;
+      pos = statedEnd;
+      continue;
+    }
+    TrackState state;
+    state.slot = slot++;
+    pos += 8;
+    const TrackEnd end = ReadTrack(pos, statedEnd, state);
+    song_.track(state.slot).fit();
+    if (end == TrackEnd::EndOfTrack) {
+      pos = NextChunkAfterEndOfTrack(pos, statedEnd);
+    } else if (end != TrackEnd::NextChunk) {
+      break;
+    }
+  }
+  return !stoppedByUser_;
+}
+
+std::size_t SmfReader::NextChunkAfterEndOfTrack(std::size_t pos, std::size_t statedEnd) const {
+  const auto chunkAt = [&](std::size_t at) {
+    return at + 8 <= data_.size() && IsChunkId(data_.data() + at);
+  };
+  const auto trackAt = [&](std::size_t at) {
+    return chunkAt(at) && std::memcmp(data_.data() + at, "MTrk", 4) == 0;
+  };
+  if (statedEnd == pos || trackAt(statedEnd)) return statedEnd;
+  // Many files carry wrong chunk lengths; after the end-of-track event the next chunk starts at
+  // the next byte or the one after it.
+  for (std::size_t at : {pos, pos + 1})
+    if (at < data_.size() && data_[at] == 'M') return at;
+  if (chunkAt(statedEnd) && statedEnd > pos) return statedEnd;
+  if (chunkAt(pos)) return pos;
+  return data_.size();
+}
+
+TrackEnd SmfReader::ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackState& state) {
+  const std::size_t size = data_.size();
+  while (true) {
+    // A track without its end-of-track event still ends where its stated length says, when the
+    // next track chunk starts exactly there.
+    if (pos == statedEnd && pos + 8 <= size && std::memcmp(data_.data() + pos, "MTrk", 4) == 0)
+      return TrackEnd::NextChunk;
+    std::uint32_t delta = 0;
+    if (!ReadVlq(pos, delta)) return TrackEnd::EndOfData;
+    state.tick = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{state.tick} + delta, 0xFFFFFFFFu));
+
+    std::uint8_t status = 0;
+    while (true) {
+      if (pos >= size) return TrackEnd::EndOfData;
+      const std::uint8_t byte = data_[pos];
+      if (byte < 0x80) {
+        status = runningStatus_;  // the byte is data; it is not consumed
+        break;
+      }
+      ++pos;
+      if (byte == 0xF0 || byte == 0xFF || byte < 0xF0) {
+        status = runningStatus_ = byte;
+        break;
+      }
+      if (byte == 0xF7) {
+        // An escaped packet (continued Sysex or raw bytes): skipped by its length.
+        std::uint32_t length = 0;
+        if (!ReadVlq(pos, length) || length > size - pos) return TrackEnd::EndOfData;
+        pos += length;
+      }
+      // Any other system byte stands alone; the next byte is read as a status without a delta.
+    }
+
+    if (status == 0xFF) {
+      bool endOfTrack = false;
+      if (!HandleMeta(pos, state, endOfTrack)) return endOfImage_ ? TrackEnd::Stop
+                                                                   : TrackEnd::EndOfData;
+      if (endOfTrack) return TrackEnd::EndOfTrack;
+      continue;
+    }
+    if (status == 0xF0) {
+      if (!HandleSysex(pos, state)) return TrackEnd::EndOfData;
+      continue;
+    }
+    const std::uint8_t kind = status & 0xF0;
+    const int dataBytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+    if (pos + static_cast<std::size_t>(dataBytes) > size) return TrackEnd::EndOfData;
+    // Data bytes are seven bits; a stray top bit is dropped rather than stored.
+    const std::uint8_t data1 = data_[pos] & 0x7F;
+    const std::uint8_t data2 = dataBytes == 2 ? data_[pos + 1] & 0x7F : 0;
+    pos += static_cast<std::size_t>(dataBytes);
+    if (!HandleChannelMessage(status, data1, data2, state)) return TrackEnd::Stop;
+  }
+}
+
+bool SmfReader::HandleMeta(std::size_t& pos, TrackState& state, bool& endOfTrack) {
+  if (pos >= data_.size()) return false;
+  const std::uint8_t type = data_[pos++];
+  std::uint32_t length = 0;
+  if (!ReadVlq(pos, length) || length > data_.size() - pos) return false;
+  const std::uint8_t* body = data_.data() + pos;
+  const std::string_view text(reinterpret_cast<const char*>(body), length);
+  pos += length;
+
+  switch (type) {
+    case 0x2F:
+      endOfTrack = true;
+      break;
+    case 0x51: {
+      if (length < 3) break;
+      const std::uint32_t microseconds =
+          (std::uint32_t{body[0]} << 16) | (std::uint32_t{body[1]} << 8) | body[2];
+      if (microseconds == 0 || song_.tempoMap.size() >= kMapCapacity) break;
+      const double bpm = BpmOfMicroseconds(microseconds);
+      if (bpm > 0.0 && bpm != song_.TempoAt(state.tick)) song_.InsertTempo(state.tick, bpm);
+      break;
+    }
+    case 0x59: {
+      const auto key = length >= 2 ? static_cast<std::int8_t>(body[0]) : std::int8_t{99};
+      if (key >= -7 && key <= 7) song_.InsertKey(state.tick, key, body[1] == 0);
+      break;
+    }
+    case 0x58:
+      // Denominators beyond 1/32 and a numerator of 0 cannot be held by the meter map.
+      if (length >= 2 && body[0] > 0 && body[1] <= 5)
+        song_.InsertMeter(state.tick, body[0], 1 << body[1]);
+      break;
+    case 0x20:
+      if (length >= 1) {
+        Event prefix = MakeChannelEvent(state.tick,
+                                        static_cast<std::uint8_t>(EventType::ChanPrefx |
+                                                                  (body[0] & 0x0F)),
+                                        0, 0);
+        Store(state, std::move(prefix));
+        if (options_.imageMode && (body[0] & 0x0F) == 0x0F) {
+          endOfImage_ = true;
+          return false;
+        }
+      }
+      break;
+    case 0x02:
+      if (length < kMaxTextLength) song_.copyright.assign(text);
+      break;
+    case 0x03:
+      if (length < kMaxTextLength && !IsBlankText(text))
+        song_.track(state.slot).name = ReplaceLineBreaks(text, ".");
+      break;
+    case 0x01:
+    case 0x04:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+      StoreText(type, text, state);
+      break;
+    case 0x7F: {
+      if (length < 3 || length > kMaxWaveOnLength || text.substr(0, 3) != "RUR") break;
+      // A WaveOn too short to hold its fixed fields is damaged and skipped.
+      if (length < kWaveOnFixedBytes) break;
+      const std::uint8_t* tail = body + length - 13;
+      double stretch = 0.0;
+      std::memcpy(&stretch, tail, sizeof stretch);  // IEEE double, little-endian
+      if (!(stretch >= 0.001 && stretch <= 100.0)) stretch = 1.0;
+      std::uint32_t waveLength = 0;
+      for (int i = 3; i >= 0; --i) waveLength = (waveLength << 8) | tail[9 + i];
+      const std::string_view nameArea = text.substr(14, length - kWaveOnFixedBytes + 1);
+      const std::string_view fileName = nameArea.substr(0, nameArea.find('\0'));
+      Store(state, MakeWaveOnEvent(state.tick, body[3] & 0x0F, fileName, tail[8], stretch,
+                                   waveLength));
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+void SmfReader::StoreText(std::uint8_t type, std::string_view raw, TrackState& state) {
+  const std::uint32_t limit = type == 0x01 ? kMaxTextEventLength : kMaxTextLength;
+  if (raw.size() >= limit || IsBlankText(raw)) return;
+  std::uint8_t eventType = EventType::Text;
+  switch (type) {
+    case 0x04: eventType = EventType::InstrName; break;
+    case 0x05: eventType = EventType::Lyric; break;
+    case 0x06: eventType = EventType::Marker; break;
+    case 0x07: eventType = EventType::CuePoint; break;
+    default: break;
+  }
+  const std::string text = ReplaceLineBreaks(raw, eventType == EventType::Lyric ? "/" : ".");
+  if (eventType == EventType::Lyric) ++lyricCount_[state.slot];
+  if (eventType == EventType::Text) {
+    if (IsCommandText(text))
+      HandleTextCommand(text);
+    else
+      ++textCount_[state.slot];
+  }
+  Store(state, MakeTextEvent(state.tick, eventType, text));
+}
+
+void SmfReader::HandleTextCommand(std::string_view text) {
+  const ParsedCommand command = ParseCommandText(text);
+  switch (command.kind) {
+    case ParsedCommand::Message:
+      message_ = command.argument;
+      break;
+    case ParsedCommand::LoadInstrumentGroup:
+      // A song may only name an instrument group of the program's own igr folder.
+      if (IsBareFileName(command.argument)) instrumentGroup_ = command.argument;
+      break;
+    case ParsedCommand::ActivateSampler:
+      activateSampler_ = true;
+      break;
+    case ParsedCommand::CloseSampler:
+      closeSampler_ = true;
+      break;
+    case ParsedCommand::SamplerChannelOn:
+    case ParsedCommand::SamplerChannelOff:
+      samplerChannels_[static_cast<std::size_t>(command.channel)] =
+          command.kind == ParsedCommand::SamplerChannelOn ? SamplerSwitch::On : SamplerSwitch::Off;
+      break;
+    case ParsedCommand::None:
+      break;
+  }
+}
+
+bool SmfReader::HandleSysex(std::size_t& pos, TrackState& state) {
+  std::uint32_t length = 0;
+  if (!ReadVlq(pos, length) || length > data_.size() - pos) return false;
+  const auto bytes = data_.subspan(pos, length);
+  pos += length;
+  if (length == 0) return true;
+
+  Event sysex = MakeSysexEvent(state.tick, bytes);
+  sysex.payload.data()[length - 1] = static_cast<char>(0xF7);
+  const SysexDescription description =
+      DescribeSysex(sysex.sysexData(), XgVariationCategory(state.xgVariationType));
+  if (description.corrupt && !options_.quiet && !options_.imageMode)
+    prompter_.showMessage(kCorruptSysexMessage, kOpenCaption, Icon::Exclamation);
+  if (description.text.empty()) return true;
+  if (const int type = XgVariationTypeSet(sysex.sysexData()); type >= 0)
+    state.xgVariationType = type;
+  Store(state, std::move(sysex));
+  return true;
+}
+
+bool SmfReader::HandleChannelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                                     TrackState& state) {
+  const int channel = status & 0x0F;
+  switch (status & 0xF0) {
+    case 0x80:
+      HandleNoteOff(channel, data1, state);
+      return true;
+    case 0x90:
+      if (data2 == 0) {
+        HandleNoteOff(channel, data1, state);
+        return true;
+      }
+      return HandleNoteOn(channel, data1, data2, state);
+    case 0xB0:
+      HandleController(channel, data1, data2, state);
+      return true;
+    default:  // PoliPress, ProgChg, ChanPress and PitchBend are stored as they are
+      Store(state, MakeChannelEvent(state.tick, status, data1, data2));
+      return true;
+  }
+}
+
+bool SmfReader::HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity,
+                             TrackState& state) {
+  auto free = std::find_if(state.openNotes.begin(), state.openNotes.end(),
+                           [](const OpenNote& note) { return note.eventIndex < 0; });
+  if (free == state.openNotes.end()) {
+    if (!state.warningShown) {
+      state.warningShown = true;
+      if (prompter_.ask(OpenNoteWarning(state.slot + 1), "Warning", Buttons::OkCancel,
+                        Icon::Exclamation) == Answer::Cancel) {
+        stoppedByUser_ = true;
+        return false;
+      }
+    }
+    return true;  // the note is skipped
+  }
+  Track& track = song_.track(state.slot);
+  *free = OpenNote{state.tick, track.eventCount(), static_cast<std::uint8_t>(channel), key};
+  ++state.openNoteCount;
+  ++noteOnCount_[state.slot][channel];
+  track.append(MakeChannelEvent(state.tick, static_cast<std::uint8_t>(EventType::NoteOn | channel),
+                                key, velocity));
+  return true;
+}
+
+void SmfReader::HandleNoteOff(int channel, std::uint8_t key, TrackState& state) {
+  if (state.openNoteCount == 0) return;
+  OpenNote* earliest = nullptr;
+  for (OpenNote& note : state.openNotes) {
+    if (note.eventIndex >= 0 && note.channel == channel && note.key == key &&
+        (earliest == nullptr || note.startTick < earliest->startTick))
+      earliest = &note;
+  }
+  if (earliest == nullptr) return;  // a NoteOff without its NoteOn
+  const std::uint32_t length = state.tick - earliest->startTick;
+  song_.track(state.slot)[earliest->eventIndex].length = length == 0 ? 1 : length;
+  earliest->eventIndex = -1;
+  --state.openNoteCount;
+}
+
+void SmfReader::HandleController(int channel, std::uint8_t number, std::uint8_t value,
+                                 TrackState& state) {
+  PendingParameter& pending = state.pending[static_cast<std::size_t>(channel)];
+  ChannelMemory& memory = channels_[static_cast<std::size_t>(channel)];
+  const auto store = [&](std::uint8_t type, std::uint8_t data1, std::uint8_t data2,
+                         std::uint8_t data3 = kDefaultData3) {
+    Event event = MakeChannelEvent(state.tick, static_cast<std::uint8_t>(type | channel), data1,
+                                   data2);
+    event.data3 = data3;
+    Store(state, std::move(event));
+  };
+
+  switch (number) {
+    case 101:  // RPN MSB: only pitch-bend sensitivity and the null are held, both by their LSB
+      return;
+    case 100:
+      if (value == 0) {
+        pending = {PendingParameter::PitchBendSensitivity};
+      } else {
+        pending = {};
+        if (value == 127) store(EventType::RPN, kRpnNull, 0);
+      }
+      return;
+    case 99:
+      memory.nrpnMsb = value;
+      return;
+    case 98: {
+      pending = {};
+      if (memory.nrpnMsb == 127) {
+        store(EventType::NRPN, kNrpnNull, 0);
+        ++controlCounts_[channel].nrpn[kNrpnNull];
+      } else if (memory.nrpnMsb == kNrpnMsb) {
+        const auto* lsb = std::find(kNrpnLsbOfParameter.begin(), kNrpnLsbOfParameter.end(), value);
+        if (lsb != kNrpnLsbOfParameter.end())
+          pending = {PendingParameter::Nrpn,
+                     static_cast<std::uint8_t>(lsb - kNrpnLsbOfParameter.begin())};
+      } else if (memory.nrpnMsb >= 0) {
+        const auto* msb = std::find(kDrumNrpnMsbOfParameter.begin(),
+                                    kDrumNrpnMsbOfParameter.end(), memory.nrpnMsb);
+        if (msb != kDrumNrpnMsbOfParameter.end())
+          pending = {PendingParameter::DrumNrpn,
+                     static_cast<std::uint8_t>(msb - kDrumNrpnMsbOfParameter.begin()), value};
+      }
+      return;
+    }
+    case 6:
+      switch (pending.kind) {
+        case PendingParameter::PitchBendSensitivity:
+          memory.pitchBendSensitivity = value;
+          store(EventType::RPN, kRpnPitchBendSensitivity, value);
+          return;
+        case PendingParameter::Nrpn:
+          store(EventType::NRPN, pending.parameter, value);
+          ++controlCounts_[channel].nrpn[pending.parameter];
+          return;
+        case PendingParameter::DrumNrpn:
+          store(EventType::DrNRPN, pending.parameter, value, pending.drumKey);
+          return;
+        case PendingParameter::None:
+          return;
+      }
+      return;
+    case 96:
+    case 97: {
+      // Data increment and decrement step the remembered pitch-bend sensitivity.
+      if (pending.kind != PendingParameter::PitchBendSensitivity || memory.pitchBendSensitivity < 0)
+        return;
+      int& sensitivity = memory.pitchBendSensitivity;
+      if (number == 96 && sensitivity < 127) ++sensitivity;
+      if (number == 97 && sensitivity > 0) --sensitivity;
+      store(EventType::RPN, kRpnPitchBendSensitivity, static_cast<std::uint8_t>(sensitivity));
+      return;
+    }
+    default: {
+      const std::uint8_t index = ControllerIndexOfNumber(number);
+      if (index == kNoIndex) return;  // a controller the Song cannot hold
+      store(EventType::ContrChg, index, value);
+      ++controlCounts_[channel].controller[index];
+      return;
+    }
+  }
+}
+
+void SmfReader::FinishLoading(ReadResult& result, Settings& settings) {
+  const bool interactive = !options_.quiet && !options_.imageMode;
+  if (interactive) {
+    for (int slot = 0; slot < kTrackSlots; ++slot) {
+      const auto& counts = noteOnCount_[static_cast<std::size_t>(slot)];
+      int only = -1;
+      int channelsUsed = 0;
+      for (int channel = 0; channel < 16; ++channel) {
+        if (counts[static_cast<std::size_t>(channel)] > 0) {
+          only = channel;
+          ++channelsUsed;
+        }
+      }
+      if (channelsUsed == 1) song_.track(slot).channelLabel = std::to_string(only + 1);
+    }
+    if (settings.mixer.setauto) {
+      result.actions.knobTypes = AutomaticKnobTypes(controlCounts_);
+      for (int channel = 0; channel < 16; ++channel) {
+        const KnobTypes& types = (*result.actions.knobTypes)[static_cast<std::size_t>(channel)];
+        auto& stored = settings.mixer.selectedtype[static_cast<std::size_t>(channel)];
+        stored = {types.knob[0], types.knob[1], types.knob[2], types.switchNumber};
+      }
+    }
+    if (settings.karaoke.openwindow) AskAboutSongText(lyricCount_, textCount_, settings, prompter_);
+  }
+
+  song_.RebuildMasterRuler();
+  result.character = DetermineSongCharacter(song_);
+  if (!interactive) return;
+
+  if (result.format == 0) {
+    prompter_.showMessage(
+        "This file is of ONE TRACK format SMF0.\n\nPlease remember that MIDI Davuvi always "
+        "saves as SMF1 (multi track).\nDon't save this file inside MIDI Davuvi if you don't want "
+        "this.",
+        "SMF type", Icon::Exclamation);
+    result.actions.splitChannels = true;
+  }
+  result.actions.activateSampler = activateSampler_;
+  result.actions.closeSampler = closeSampler_;
+  result.actions.samplerChannels = samplerChannels_;
+  result.actions.instrumentGroup = instrumentGroup_;
+  if (!message_.empty())
+    prompter_.showMessage(ExpandMessageLineBreaks(message_), "Message after loading MIDI file",
+                          Icon::None);
+}
+
+}  // namespace
+
+ReadResult ReadSongImage(Song& song, std::span<const std::uint8_t> image, ReadOptions options,
+                         Settings& settings, Prompter& prompter) {
+  ReadResult result;
+  const auto fail = [&](std::string_view message) {
+    prompter.showMessage(message, kOpenCaption, Icon::Error);
+    return result;
+  };
+  if (image.size() < kHeaderSize) return fail(kNoHeaderMessage);
+  const std::uint8_t format = image[9];
+  if (format > 1) return fail(kNotFormat01Message);
+  const std::uint32_t division = (std::uint32_t{image[12]} << 8) | image[13];
+  if (division > 32767) return fail(kSmpteMessage);
+  if (division == 0) return fail(kZeroDivisionMessage);
+  if (!ClearSong(song, options.quiet, prompter)) return result;
+
+  song.ticksPerQuarter = static_cast<std::int32_t>(division);
+  result.format = format;
+  // The first chunk follows the header chunk, whose stated length may exceed 6.
+  const std::uint32_t headerLength = BigEndian32(image.data() + 4);
+  const std::size_t firstChunk =
+      headerLength >= 6 && headerLength <= image.size() - 8 ? 8 + std::size_t{headerLength} : 14;
+
+  SmfReader reader(song, image, options, prompter);
+  result.stoppedByUser = !reader.ReadTracks(firstChunk);
+  reader.FinishLoading(result, settings);
+  result.ok = true;
+  return result;
+}
+
+ReadResult ReadSong(Song& song, const std::filesystem::path& path, ReadOptions options,
+                    Settings& settings, Prompter& prompter) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::uint8_t> image;
+  if (file) {
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size >= 0) {
+      image.resize(static_cast<std::size_t>(size));
+      file.read(reinterpret_cast<char*>(image.data()), size);
+    }
+  }
+  if (!file) {
+    prompter.showMessage("Can't open " + path.string(), kOpenCaption, Icon::Error);
+    return {};
+  }
+  return ReadSongImage(song, image, options, settings, prompter);
+}
+
+}  // namespace davuvi

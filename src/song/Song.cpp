@@ -1,0 +1,211 @@
+#include "song/Song.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace davuvi {
+
+namespace {
+constexpr std::uint32_t ClampTick(std::int64_t value) {
+  if (value < 0) return 0;
+  if (value > std::numeric_limits<std::uint32_t>::max())
+    return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(value);
+}
+}  // namespace
+
+Song::Song() { ResetMaps(); }
+
+int Song::trackCount() const {
+  for (int slot = kTrackSlots - 1; slot >= 0; --slot)
+    if (track(slot).used()) return slot + 1;
+  return 0;
+}
+
+std::size_t Song::eventCount() const {
+  std::size_t count = 0;
+  for (const Track& t : tracks) count += t.events().size();
+  return count;
+}
+
+std::int32_t Song::TicksPerBeat(std::int32_t denominator) const {
+  // 4 x ticksPerQuarter / denominator, truncated: 8 gives ticksPerQuarter / 2, 32 gives / 8.
+  // A beat never shrinks to 0 Ticks, which would make every position conversion divide by zero.
+  if (denominator <= 0) denominator = 4;
+  const std::int64_t ticks = 4LL * ticksPerQuarter / denominator;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(ticks, 1, 1 << 30));
+}
+
+Mbt Song::TickToMbt(std::uint32_t tick) const {
+  const std::int64_t t = tick;
+  std::int64_t measure = 0;
+  std::int64_t accumulated = 0;
+  std::int64_t segmentStart = 0;
+  std::int64_t ticksPerMeasure = 0;
+  std::int64_t ticksPerBeat = ticksPerQuarter > 0 ? ticksPerQuarter : 1;
+  const std::size_t entries = std::min(meterMap.size(), kMapCapacity);
+  bool inEarlierMeter = false;
+  for (std::size_t i = 0; i < entries; ++i) {
+    const MeterEntry& entry = meterMap[i];
+    accumulated += (entry.measure - measure) * ticksPerMeasure;
+    if (accumulated > t) {
+      inEarlierMeter = true;
+      break;
+    }
+    measure = entry.measure;
+    segmentStart = accumulated;
+    ticksPerBeat = TicksPerBeat(entry.denominator);
+    ticksPerMeasure = std::max<std::int64_t>(1, entry.numerator * ticksPerBeat);
+  }
+  // The last meter goes on to the end of the song.
+  if (ticksPerMeasure > 0 && (inEarlierMeter || t >= segmentStart)) {
+    const std::int64_t measures = (t - segmentStart) / ticksPerMeasure;
+    measure += measures;
+    accumulated = segmentStart + measures * ticksPerMeasure;
+  }
+  if (accumulated >= t) return {static_cast<std::int32_t>(measure), 0, 0};
+  return {static_cast<std::int32_t>(measure),
+          static_cast<std::int32_t>((t - accumulated) / ticksPerBeat),
+          static_cast<std::int32_t>((t - accumulated) % ticksPerBeat)};
+}
+
+TickOrMessage Song::MbtToTick(std::int32_t measure, std::int32_t beat, std::int32_t tick) const {
+  if (measure < 0) return {0, "measure minimum is 1"};
+  if (beat < 0) return {0, "beat minimum is 1"};
+  if (tick < 0) return {0, "tick minimum is 0"};
+
+  std::int64_t reached = 0;
+  std::int64_t accumulated = 0;
+  std::int64_t ticksPerMeasure = 0;
+  std::int64_t ticksPerBeat = ticksPerQuarter > 0 ? ticksPerQuarter : 1;
+  std::int64_t numerator = 4;
+  const std::size_t entries = std::min(meterMap.size(), kMapCapacity);
+  for (std::size_t i = 0; i < entries; ++i) {
+    const MeterEntry& entry = meterMap[i];
+    if (entry.measure > measure) break;
+    accumulated += (entry.measure - reached) * ticksPerMeasure;
+    reached = entry.measure;
+    numerator = entry.numerator;
+    ticksPerBeat = TicksPerBeat(entry.denominator);
+    ticksPerMeasure = entry.numerator * ticksPerBeat;
+    if (entry.measure == measure) break;
+  }
+  accumulated += (measure - reached) * ticksPerMeasure;
+
+  if (beat > numerator - 1) return {0, "beat maximum is " + std::to_string(numerator)};
+  accumulated += beat * ticksPerBeat;
+  if (tick > ticksPerBeat - 1) return {0, "tick maximum is " + std::to_string(ticksPerBeat - 1)};
+  accumulated += tick;
+  return {ClampTick(accumulated), {}};
+}
+
+std::uint32_t Song::MeasureToTick(std::uint16_t measure) const {
+  return MbtToTick(measure, 0, 0).tick;
+}
+
+std::uint16_t Song::TickToMeasure(std::uint32_t tick) const {
+  return static_cast<std::uint16_t>(TickToMbt(tick).measure);
+}
+
+double Song::TickToMs(std::int64_t tick) const {
+  const double quarter = ticksPerQuarter > 0 ? ticksPerQuarter : 1;
+  if (tempoMap.empty()) return static_cast<double>(tick) * 60000.0 / (quarter * 120.0);
+  if (tick < 0) return static_cast<double>(tick) * 60000.0 / (quarter * tempoMap.front().bpm);
+  double ms = 0.0;
+  for (std::size_t i = 0; i < tempoMap.size(); ++i) {
+    const std::int64_t start = i == 0 ? 0 : tempoMap[i].tick;
+    const bool last = i + 1 == tempoMap.size();
+    const std::int64_t end = last ? tick : std::min<std::int64_t>(tick, tempoMap[i + 1].tick);
+    if (end > start)
+      ms += static_cast<double>(end - start) * 60000.0 / (quarter * tempoMap[i].bpm);
+    if (last || tick <= tempoMap[i + 1].tick) break;
+  }
+  return ms;
+}
+
+std::int64_t Song::MsToTick(double ms) const {
+  const double quarter = ticksPerQuarter > 0 ? ticksPerQuarter : 1;
+  // A hair of tolerance so that MsToTick(TickToMs(t)) gives t back despite rounding.
+  constexpr double kEpsilon = 1e-6;
+  if (tempoMap.empty()) return static_cast<std::int64_t>(std::floor(ms * quarter * 120.0 / 60000.0 + kEpsilon));
+  if (ms < 0)
+    return static_cast<std::int64_t>(
+        std::floor(ms * quarter * tempoMap.front().bpm / 60000.0 + kEpsilon));
+  double remaining = ms;
+  for (std::size_t i = 0; i < tempoMap.size(); ++i) {
+    const std::int64_t start = i == 0 ? 0 : tempoMap[i].tick;
+    const double ticksPerMs = quarter * tempoMap[i].bpm / 60000.0;
+    if (i + 1 < tempoMap.size()) {
+      const double segmentMs = static_cast<double>(tempoMap[i + 1].tick - start) / ticksPerMs;
+      if (remaining >= segmentMs) {
+        remaining -= segmentMs;
+        continue;
+      }
+    }
+    return start + static_cast<std::int64_t>(std::floor(remaining * ticksPerMs + kEpsilon));
+  }
+  return 0;
+}
+
+double Song::TempoAt(std::uint32_t tick) const {
+  double bpm = tempoMap.empty() ? 120.0 : tempoMap.front().bpm;
+  for (const TempoEntry& entry : tempoMap) {
+    if (entry.tick > tick) break;
+    bpm = entry.bpm;
+  }
+  return bpm;
+}
+
+bool Song::InsertTempo(std::uint32_t tick, double bpm) {
+  const bool stored =
+      InsertMapEntry(tempoMap, TempoEntry{bpm, tick}, [](const TempoEntry& e) { return e.tick; });
+  RebuildMasterRuler();
+  return stored;
+}
+
+bool Song::InsertMeter(std::uint32_t tick, std::int32_t numerator, std::int32_t denominator) {
+  const MeterEntry entry{numerator, denominator, TickToMbt(tick).measure};
+  const bool stored =
+      InsertMapEntry(meterMap, entry, [](const MeterEntry& e) { return e.measure; });
+  RebuildMasterRuler();
+  return stored;
+}
+
+bool Song::InsertKey(std::uint32_t tick, std::int32_t key, bool major) {
+  const bool stored =
+      InsertMapEntry(keyMap, KeyEntry{major, key, tick}, [](const KeyEntry& e) { return e.tick; });
+  RebuildMasterRuler();
+  return stored;
+}
+
+void Song::ResetMaps() {
+  tempoMap.assign(1, TempoEntry{120.0, 0});
+  meterMap.assign(1, MeterEntry{4, 4, 0});
+  keyMap.assign(1, KeyEntry{true, 0, 0});
+  RebuildMasterRuler();
+}
+
+void Song::RebuildMasterRuler() {
+  masterRuler.tempo.assign(kRulerLength, ' ');
+  masterRuler.meter.assign(kRulerLength, ' ');
+  masterRuler.key.assign(kRulerLength, ' ');
+  const auto mark = [](std::string& row, std::int64_t measure, char letter) {
+    if (measure >= 0 && measure < kRulerLength) row[static_cast<std::size_t>(measure)] = letter;
+  };
+  for (const TempoEntry& e : tempoMap) mark(masterRuler.tempo, TickToMbt(e.tick).measure, 'T');
+  for (const MeterEntry& e : meterMap) mark(masterRuler.meter, e.measure, 'M');
+  for (const KeyEntry& e : keyMap) mark(masterRuler.key, TickToMbt(e.tick).measure, 'K');
+}
+
+void Song::Empty(bool resetChannelLabels) {
+  copyright.clear();
+  for (Track& t : tracks) {
+    t.name.clear();
+    if (resetChannelLabels) t.channelLabel = "--";
+    t.clear();
+  }
+  ResetMaps();
+}
+
+}  // namespace davuvi

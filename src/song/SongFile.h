@@ -1,0 +1,25 @@
+#pragma once
+// Emptying the Song (File New, before reading), and the File Save and Save As flows.
+
+#include <filesystem>
+#include <string>
+
+#include "core/Prompter.h"
+#include "song/Song.h"
+
+namespace davuvi {
+
+// Empties the Song. Unless quiet, unsaved changes are offered for saving first; returns false
+// when the user cancelled.
+bool ClearSong(Song& song, bool quiet, Prompter& prompter);
+
+// File New: ClearSong, then no file name, 120 Ticks per quarter.
+bool NewSong(Song& song, Prompter& prompter);
+
+// File Save: writes to the Song's path, or runs Save As when it has none. On success the file
+// name is kept and SongModified cleared.
+bool SaveSong(Song& song, Prompter& prompter);
+// File Save As: asks for a path, then saves there.
+bool SaveSongAs(Song& song, Prompter& prompter);
+
+}  // namespace davuvi

@@ -1,0 +1,66 @@
+#pragma once
+// One of the Song's 256 Track slots: a name, a channel label, a mute flag and the Events in
+// ascending tick order (Events at one tick keep the order in which they arrived).
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "song/Event.h"
+
+namespace davuvi {
+
+class Track {
+ public:
+  // Size the Event array reports in blocks of 100: -1 without Events, else 99, 199, 299 ...
+  static constexpr int kBlock = 100;
+
+  bool muted = false;
+  std::string name;
+  // The channel the track view shows: "--", or "1".."16" when all NoteOns use one channel.
+  std::string channelLabel = "--";
+  // Where the track's event editor window opens.
+  int editorX = 0;
+  int editorY = 0;
+  // Run-time words of playback; no meaning outside a run.
+  std::array<std::int32_t, 3> playback{};
+  // Set while a playback run has replaced the Events by an earlier-shifted copy; the Song's own
+  // Events wait in originalEvents until the run puts them back.
+  bool shifted = false;
+  std::vector<Event> originalEvents;
+
+  const std::vector<Event>& events() const { return events_; }
+  // Direct access for operations that rewrite the array as a whole; they keep the tick order.
+  std::vector<Event>& mutableEvents() { return events_; }
+
+  int lastIndex() const { return static_cast<int>(events_.size()) - 1; }
+  int eventCount() const { return static_cast<int>(events_.size()); }
+  bool empty() const { return events_.empty(); }
+  // A slot is used when it holds an Event or has a name.
+  bool used() const { return !events_.empty() || !name.empty(); }
+
+  int capacity() const {
+    const int last = lastIndex();
+    return last < 0 ? -1 : (last / kBlock) * kBlock + kBlock - 1;
+  }
+
+  const Event& operator[](int index) const { return events_[static_cast<std::size_t>(index)]; }
+  Event& operator[](int index) { return events_[static_cast<std::size_t>(index)]; }
+
+  // Appends at the end of the array; the caller keeps the tick order.
+  void append(Event event) { events_.push_back(std::move(event)); }
+  // Inserts after the Events already at the Event's tick; returns the index it took.
+  int insertSorted(Event event);
+  // Removes count Events from index first on.
+  void remove(int first, int count = 1);
+  // Frees every Event and its payload and releases the array.
+  void clear();
+  // Gives back memory the array no longer needs (after a large removal or a file read).
+  void fit();
+
+ private:
+  std::vector<Event> events_;
+};
+
+}  // namespace davuvi

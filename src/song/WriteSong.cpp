@@ -1,0 +1,430 @@
+#include "song/WriteSong.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <queue>
+
+namespace davuvi {
+
+namespace {
+
+constexpr std::size_t kMaxNameLength = 80;
+constexpr std::uint32_t kMaxDelta = 0x0FFFFFFF;  // what four bytes of delta time can hold
+constexpr std::uint64_t kEndOfTrackTick = std::numeric_limits<std::uint64_t>::max();
+
+// Per-channel parameter last selected by CC 99/98 or CC 101/100.
+constexpr int kNoParameter = 99;
+constexpr int kPitchBendSensitivitySelected = 98;
+constexpr int kFirstDrumParameter = 8;  // 8..17 stand for DrNRPN parameters 0..9
+
+class ByteSink {
+ public:
+  explicit ByteSink(std::vector<std::uint8_t>& out) : out_(out) {}
+  void byte(std::uint8_t b) { out_.push_back(b); }
+  void bytes(std::initializer_list<std::uint8_t> list) { out_.insert(out_.end(), list); }
+  void text(std::string_view s) { out_.insert(out_.end(), s.begin(), s.end()); }
+  void vlq(std::uint32_t value) {
+    value = std::min(value, kMaxDelta);
+    std::uint8_t buffer[4];
+    int count = 0;
+    do {
+      buffer[count++] = static_cast<std::uint8_t>(value & 0x7F);
+      value >>= 7;
+    } while (value != 0);
+    while (count > 1) byte(static_cast<std::uint8_t>(buffer[--count] | 0x80));
+    byte(buffer[0]);
+  }
+  void bigEndian32(std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+      out_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+  }
+  void littleEndian(std::uint64_t value, int count) {
+    for (int i = 0; i < count; ++i) byte(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+  std::size_t size() const { return out_.size(); }
+
+ private:
+  std::vector<std::uint8_t>& out_;
+};
+
+// A NoteOff still to be written. Slots are numbered like the cells of a table that takes the
+// lowest free cell, so equal off ticks come out in the same order however many notes sound.
+struct PendingOff {
+  std::uint64_t offTick;
+  int slot;
+  std::uint8_t channel;
+  std::uint8_t key;
+  bool operator>(const PendingOff& other) const {
+    return offTick != other.offTick ? offTick > other.offTick : slot > other.slot;
+  }
+};
+
+class TrackWriter {
+ public:
+  TrackWriter(const Song& song, int slot, ByteSink& sink)
+      : song_(song), track_(song.track(slot)), slot_(slot), sink_(sink) {
+    lastParameter_.fill(kNoParameter);
+    lastDrumKey_.fill(-1);
+  }
+
+  void Write();
+
+ private:
+  enum class MapKind { None, Tempo, Key, Meter };
+
+  void Delta(std::uint64_t tick) {
+    sink_.vlq(tick > lastTick_ ? static_cast<std::uint32_t>(
+                                     std::min<std::uint64_t>(tick - lastTick_, kMaxDelta))
+                               : 0);
+    if (tick > lastTick_) lastTick_ = tick;
+  }
+  void Meta(std::uint64_t tick, std::uint8_t type, std::string_view data) {
+    Delta(tick);
+    sink_.bytes({0xFF, type});
+    sink_.vlq(static_cast<std::uint32_t>(data.size()));
+    sink_.text(data);
+  }
+  std::uint32_t MeterTick(std::size_t index) const {
+    return song_.MeasureToTick(static_cast<std::uint16_t>(song_.meterMap[index].measure));
+  }
+  MapKind EarliestMapEntry(std::uint64_t target, std::uint64_t& tick) const;
+  void WriteMapEntry(MapKind kind, std::uint64_t tick);
+  void WriteEvent(std::size_t index);
+  void Controller(std::uint64_t tick, bool& first, std::uint8_t status, std::uint8_t number,
+                  std::uint8_t value) {
+    Delta(first ? tick : lastTick_);
+    first = false;
+    sink_.bytes({status, number, value});
+  }
+  void StartNote(std::size_t index);
+  std::vector<std::int64_t> NextOnOfSameKey() const;
+
+  const Song& song_;
+  const Track& track_;
+  int slot_;
+  ByteSink& sink_;
+  std::uint64_t lastTick_ = 0;
+  std::array<int, 16> lastParameter_{};
+  std::array<int, 16> lastDrumKey_{};
+  std::priority_queue<PendingOff, std::vector<PendingOff>, std::greater<>> pendingOffs_;
+  std::priority_queue<int, std::vector<int>, std::greater<>> freeSlots_;
+  int slotsUsed_ = 0;
+  std::vector<std::int64_t> nextOnOfSameKey_;
+  std::size_t nextTempo_ = 0;
+  std::size_t nextKey_ = 0;
+  std::size_t nextMeter_ = 0;
+};
+
+std::vector<std::int64_t> TrackWriter::NextOnOfSameKey() const {
+  // For each NoteOn, the index of the next NoteOn of its channel and key (-1 for none).
+  const auto& events = track_.events();
+  std::vector<std::int64_t> next(events.size(), -1);
+  std::array<std::int64_t, 16 * 128> later;
+  later.fill(-1);
+  for (std::size_t i = events.size(); i-- > 0;) {
+    const Event& event = events[i];
+    if (event.type() != EventType::NoteOn) continue;
+    const std::size_t cell = static_cast<std::size_t>(event.channel()) * 128 + (event.data1 & 0x7F);
+    next[i] = later[cell];
+    later[cell] = static_cast<std::int64_t>(i);
+  }
+  return next;
+}
+
+TrackWriter::MapKind TrackWriter::EarliestMapEntry(std::uint64_t target,
+                                                   std::uint64_t& tick) const {
+  // On equal ticks the tempo comes before the key and the key before the meter.
+  MapKind kind = MapKind::None;
+  tick = target;
+  const auto consider = [&](bool exists, std::uint64_t entryTick, MapKind entryKind) {
+    if (exists && entryTick <= target && (kind == MapKind::None || entryTick < tick)) {
+      kind = entryKind;
+      tick = entryTick;
+    }
+  };
+  if (slot_ != 0) return kind;
+  consider(nextTempo_ < song_.tempoMap.size(),
+           nextTempo_ < song_.tempoMap.size() ? song_.tempoMap[nextTempo_].tick : 0,
+           MapKind::Tempo);
+  consider(nextKey_ < song_.keyMap.size(),
+           nextKey_ < song_.keyMap.size() ? song_.keyMap[nextKey_].tick : 0, MapKind::Key);
+  consider(nextMeter_ < song_.meterMap.size(),
+           nextMeter_ < song_.meterMap.size() ? MeterTick(nextMeter_) : 0, MapKind::Meter);
+  return kind;
+}
+
+void TrackWriter::WriteMapEntry(MapKind kind, std::uint64_t tick) {
+  Delta(tick);
+  switch (kind) {
+    case MapKind::Tempo: {
+      const double bpm = song_.tempoMap[nextTempo_++].bpm;
+      const double microseconds = bpm > 0.0 ? std::trunc(60000000.0 / bpm) : 0xFFFFFF;
+      const auto value = static_cast<std::uint32_t>(std::clamp(microseconds, 1.0, 16777215.0));
+      sink_.bytes({0xFF, 0x51, 0x03, static_cast<std::uint8_t>(value >> 16),
+                   static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+      break;
+    }
+    case MapKind::Key: {
+      const KeyEntry& key = song_.keyMap[nextKey_++];
+      sink_.bytes({0xFF, 0x59, 0x02, static_cast<std::uint8_t>(key.key),
+                   static_cast<std::uint8_t>(key.major ? 0 : 1)});
+      break;
+    }
+    case MapKind::Meter: {
+      const MeterEntry& meter = song_.meterMap[nextMeter_++];
+      std::uint8_t power = 0;
+      while (power < 5 && (1 << (power + 1)) <= meter.denominator) ++power;
+      sink_.bytes({0xFF, 0x58, 0x04, static_cast<std::uint8_t>(meter.numerator), power,
+                   static_cast<std::uint8_t>(96 >> power), 8});
+      break;
+    }
+    case MapKind::None:
+      break;
+  }
+}
+
+void TrackWriter::StartNote(std::size_t index) {
+  const Event& note = track_[static_cast<int>(index)];
+  std::uint64_t offTick = std::uint64_t{note.tick} + note.length;
+  // A later NoteOn of the same key cuts this note where it begins.
+  if (const std::int64_t next = nextOnOfSameKey_[index]; next >= 0)
+    offTick = std::min<std::uint64_t>(offTick, track_[static_cast<int>(next)].tick);
+  int slot = slotsUsed_;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.top();
+    freeSlots_.pop();
+  } else {
+    ++slotsUsed_;
+  }
+  pendingOffs_.push({offTick, slot, static_cast<std::uint8_t>(note.channel()), note.data1});
+}
+
+void TrackWriter::WriteEvent(std::size_t index) {
+  const Event& event = track_[static_cast<int>(index)];
+  const std::uint64_t tick = event.tick;
+  const int channel = event.channel();
+  const auto controlStatus = static_cast<std::uint8_t>(0xB0 | channel);
+  int& lastParameter = lastParameter_[static_cast<std::size_t>(channel)];
+  bool first = true;
+
+  switch (event.type()) {
+    case EventType::NoteOn:
+      Delta(tick);
+      sink_.bytes({event.status, event.data1, event.data2});
+      StartNote(index);
+      break;
+    case EventType::PoliPress:
+    case EventType::PitchBend:
+      Delta(tick);
+      sink_.bytes({event.status, event.data1, event.data2});
+      break;
+    case EventType::ProgChg:
+    case EventType::ChanPress:
+      Delta(tick);
+      sink_.bytes({event.status, event.data1});
+      break;
+    case EventType::ContrChg:
+      if (event.data1 < kControllerCount)
+        Controller(tick, first, controlStatus, kControllerNumberOfIndex[event.data1], event.data2);
+      break;
+    case EventType::NRPN:
+      if (event.data1 == kNrpnNull) {
+        Controller(tick, first, controlStatus, 99, 0x7F);
+        Controller(tick, first, controlStatus, 98, 0x7F);
+        lastParameter = kNoParameter;
+      } else if (event.data1 < kNrpnParameterCount) {
+        if (lastParameter != event.data1) {
+          Controller(tick, first, controlStatus, 99, kNrpnMsb);
+          Controller(tick, first, controlStatus, 98, kNrpnLsbOfParameter[event.data1]);
+          lastParameter = event.data1;
+        }
+        Controller(tick, first, controlStatus, 6, event.data2);
+      }
+      break;
+    case EventType::DrNRPN:
+      if (event.data1 < kDrumNrpnParameterCount) {
+        int& lastKey = lastDrumKey_[static_cast<std::size_t>(channel)];
+        if (lastParameter != event.data1 + kFirstDrumParameter || lastKey != event.data3) {
+          Controller(tick, first, controlStatus, 99, kDrumNrpnMsbOfParameter[event.data1]);
+          Controller(tick, first, controlStatus, 98, event.data3);
+          lastParameter = event.data1 + kFirstDrumParameter;
+          lastKey = event.data3;
+        }
+        Controller(tick, first, controlStatus, 6, event.data2);
+      }
+      break;
+    case EventType::RPN:
+      if (event.data1 == kRpnNull) {
+        Controller(tick, first, controlStatus, 101, 0x7F);
+        Controller(tick, first, controlStatus, 100, 0x7F);
+        lastParameter = kNoParameter;
+      } else if (event.data1 == kRpnPitchBendSensitivity) {
+        if (lastParameter != kPitchBendSensitivitySelected) {
+          Controller(tick, first, controlStatus, 101, 0);
+          Controller(tick, first, controlStatus, 100, 0);
+          lastParameter = kPitchBendSensitivitySelected;
+        }
+        Controller(tick, first, controlStatus, 6, event.data2);
+      }
+      break;
+    case EventType::Sysex: {
+      const auto data = event.sysexData();
+      if (data.empty()) break;
+      const auto end = std::find(data.begin(), data.end(), 0xF7);
+      const std::size_t length = end == data.end() ? data.size() : std::size_t(end - data.begin()) + 1;
+      Delta(tick);
+      sink_.byte(0xF0);
+      sink_.vlq(static_cast<std::uint32_t>(length));
+      sink_.text(event.payload.view().substr(0, length));
+      break;
+    }
+    case EventType::Lyric: Meta(tick, 0x05, event.text()); break;
+    case EventType::Marker: Meta(tick, 0x06, event.text()); break;
+    case EventType::InstrName: Meta(tick, 0x04, event.text()); break;
+    case EventType::Text: Meta(tick, 0x01, event.text()); break;
+    case EventType::CuePoint: Meta(tick, 0x07, event.text()); break;
+    case EventType::ChanPrefx:
+      Delta(tick);
+      sink_.bytes({0xFF, 0x20, 0x01, static_cast<std::uint8_t>(channel)});
+      break;
+    case EventType::WaveOn: {
+      const std::string_view file = event.waveFile();
+      Delta(tick);
+      sink_.bytes({0xFF, 0x7F});
+      sink_.vlq(static_cast<std::uint32_t>(file.size() + 28));
+      sink_.text("RUR");
+      sink_.byte(static_cast<std::uint8_t>(channel));
+      sink_.text("<<WaveOn>>");
+      sink_.text(file);
+      sink_.byte(0);
+      std::uint64_t stretchBits = 0;
+      std::memcpy(&stretchBits, &event.stretchFactor, sizeof stretchBits);
+      sink_.littleEndian(stretchBits, 8);
+      sink_.byte(event.data2);
+      sink_.littleEndian(event.length, 4);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TrackWriter::Write() {
+  const std::size_t chunkStart = sink_.size();
+  sink_.text("MTrk");
+  sink_.bytes({0, 0, 0, 0});
+  if (slot_ == 0 && !song_.copyright.empty()) Meta(0, 0x02, song_.copyright);
+  Meta(0, 0x03, std::string_view(track_.name).substr(0, kMaxNameLength));
+
+  nextOnOfSameKey_ = NextOnOfSameKey();
+  const std::size_t count = track_.events().size();
+  std::size_t next = 0;
+  while (true) {
+    std::uint64_t target = next < count ? track_[static_cast<int>(next)].tick : kEndOfTrackTick;
+    std::uint64_t mapTick = 0;
+    const MapKind map = EarliestMapEntry(target, mapTick);
+    if (map != MapKind::None) target = mapTick;
+    if (!pendingOffs_.empty() && pendingOffs_.top().offTick <= target) {
+      const PendingOff off = pendingOffs_.top();
+      pendingOffs_.pop();
+      freeSlots_.push(off.slot);
+      Delta(off.offTick);
+      sink_.bytes({static_cast<std::uint8_t>(0x90 | off.channel), off.key, 0});
+      continue;
+    }
+    if (map != MapKind::None) {
+      WriteMapEntry(map, mapTick);
+      continue;
+    }
+    if (next == count) break;
+    WriteEvent(next++);
+  }
+  Delta(lastTick_);
+  sink_.bytes({0xFF, 0x2F, 0x00});
+  sink_.bigEndian32(chunkStart + 4, static_cast<std::uint32_t>(sink_.size() - chunkStart - 8));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeSong(const Song& song) {
+  std::vector<std::uint8_t> out;
+  out.reserve(64 + song.eventCount() * 6);
+  ByteSink sink(out);
+  // Track 0 carries the maps and the copyright, so it is written even for an empty Song.
+  const int tracks = std::max(song.trackCount(), 1);
+  const auto division = static_cast<std::uint16_t>(song.ticksPerQuarter);
+  sink.text("MThd");
+  sink.bytes({0, 0, 0, 6, 0, 1, static_cast<std::uint8_t>(tracks >> 8),
+              static_cast<std::uint8_t>(tracks), static_cast<std::uint8_t>(division >> 8),
+              static_cast<std::uint8_t>(division)});
+  for (int slot = 0; slot < tracks; ++slot) TrackWriter(song, slot, sink).Write();
+  return out;
+}
+
+WriteResult WriteFileAtomically(const std::filesystem::path& path,
+                                std::span<const std::uint8_t> bytes) {
+  static std::atomic<unsigned> counter{0};
+  const std::filesystem::path folder =
+      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const std::filesystem::path temporary =
+      folder / ("." + path.filename().string() + ".saving-" + std::to_string(::getpid()) + "-" +
+                std::to_string(counter++));
+  // Created like any new file (the umask applies), then given the old file's permissions.
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return {false, std::strerror(errno)};
+  const auto failWith = [&](int error) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return WriteResult{false, std::strerror(error)};
+  };
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failWith(errno);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+  if (::fsync(fd) != 0) return failWith(errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return {false, std::strerror(error)};
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return {false, std::strerror(error)};
+  }
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {true, {}};
+}
+
+bool WriteSong(const Song& song, const std::filesystem::path& path, Prompter& prompter) {
+  const std::vector<std::uint8_t> image = EncodeSong(song);
+  while (true) {
+    const WriteResult result = WriteFileAtomically(path, image);
+    if (result.ok) return true;
+    const std::string message = std::string(kCantWriteMessage) + "\n" + path.string() + "\n" +
+                                result.error;
+    if (prompter.ask(message, kSaveCaption, Buttons::RetryCancel, Icon::Error) != Answer::Retry)
+      return false;
+  }
+}
+
+}  // namespace davuvi
