@@ -7,6 +7,7 @@
 #include "device/SysexDescriber.h"
 #include "song/SongFile.h"
 #include "song/SongText.h"
+#include "song/Tempo.h"
 
 namespace davuvi {
 
@@ -34,14 +35,6 @@ bool IsChunkId(const std::uint8_t* id) {
 std::uint32_t BigEndian32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
          p[3];
-}
-
-// 60000000 / microseconds per quarter, rounded to three decimals; an exact half rounds down.
-double BpmOfMicroseconds(std::uint32_t microseconds) {
-  constexpr std::uint64_t kScaled = 60'000'000ULL * 1000ULL;
-  std::uint64_t thousandths = kScaled / microseconds;
-  if (2 * (kScaled % microseconds) > microseconds) ++thousandths;
-  return static_cast<double>(thousandths) / 1000.0;
 }
 
 // A parameter selected by CC 99/98 or CC 101/100 and waiting for its data entry.
@@ -196,6 +189,7 @@ TrackEnd SmfReader::ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackStat
         std::min<std::uint64_t>(std::uint64_t{state.tick} + delta, 0xFFFFFFFFu));
 
     std::uint8_t status = 0;
+    bool escapedPacket = false;
     while (true) {
       if (pos >= size) return TrackEnd::EndOfData;
       const std::uint8_t byte = data_[pos];
@@ -209,13 +203,17 @@ TrackEnd SmfReader::ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackStat
         break;
       }
       if (byte == 0xF7) {
-        // An escaped packet (continued Sysex or raw bytes): skipped by its length.
+        // An escaped packet (continued Sysex or raw bytes) is an event of its own: skipped by its
+        // length, and a delta time follows.
         std::uint32_t length = 0;
         if (!ReadVlq(pos, length) || length > size - pos) return TrackEnd::EndOfData;
         pos += length;
+        escapedPacket = true;
+        break;
       }
       // Any other system byte stands alone; the next byte is read as a status without a delta.
     }
+    if (escapedPacket) continue;
 
     if (status == 0xFF) {
       bool endOfTrack = false;
@@ -517,8 +515,8 @@ void SmfReader::HandleController(int channel, std::uint8_t number, std::uint8_t 
       if (pending.kind != PendingParameter::PitchBendSensitivity || memory.pitchBendSensitivity < 0)
         return;
       int& sensitivity = memory.pitchBendSensitivity;
-      if (number == 96 && sensitivity < 127) ++sensitivity;
-      if (number == 97 && sensitivity > 0) --sensitivity;
+      if ((number == 96 && sensitivity == 127) || (number == 97 && sensitivity == 0)) return;
+      sensitivity += number == 96 ? 1 : -1;
       store(EventType::RPN, kRpnPitchBendSensitivity, static_cast<std::uint8_t>(sensitivity));
       return;
     }

@@ -1,5 +1,7 @@
 #include "song/WriteSong.h"
 
+#include "song/Tempo.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,20 @@ constexpr std::uint64_t kEndOfTrackTick = std::numeric_limits<std::uint64_t>::ma
 constexpr int kNoParameter = 99;
 constexpr int kPitchBendSensitivitySelected = 98;
 constexpr int kFirstDrumParameter = 8;  // 8..17 stand for DrNRPN parameters 0..9
+
+// 60000000 / bpm, truncated. The reader rounds bpm to three decimals, so for fast tempos the
+// truncated value can read back as a slightly different bpm and drift a little on every save;
+// then the neighbour that reads back to the same bpm is written instead.
+std::uint32_t MicrosecondsPerQuarter(double bpm) {
+  if (!(bpm > 0.0)) return 0xFFFFFF;
+  const double truncated = std::clamp(std::trunc(60000000.0 / bpm), 1.0, 16777215.0);
+  const auto value = static_cast<std::uint32_t>(truncated);
+  for (const std::uint32_t candidate : {value, value + 1, value - 1}) {
+    if (candidate >= 1 && candidate <= 0xFFFFFF && BpmOfMicroseconds(candidate) == bpm)
+      return candidate;
+  }
+  return value;
+}
 
 class ByteSink {
  public:
@@ -82,9 +98,15 @@ class TrackWriter {
   enum class MapKind { None, Tempo, Key, Meter };
 
   void Delta(std::uint64_t tick) {
-    sink_.vlq(tick > lastTick_ ? static_cast<std::uint32_t>(
-                                     std::min<std::uint64_t>(tick - lastTick_, kMaxDelta))
-                               : 0);
+    std::uint64_t delta = tick > lastTick_ ? tick - lastTick_ : 0;
+    // A gap longer than four bytes of delta time can hold is bridged by empty text events,
+    // which readers skip.
+    while (delta > kMaxDelta) {
+      sink_.vlq(kMaxDelta);
+      sink_.bytes({0xFF, 0x01, 0x00});
+      delta -= kMaxDelta;
+    }
+    sink_.vlq(static_cast<std::uint32_t>(delta));
     if (tick > lastTick_) lastTick_ = tick;
   }
   void Meta(std::uint64_t tick, std::uint8_t type, std::string_view data) {
@@ -94,7 +116,7 @@ class TrackWriter {
     sink_.text(data);
   }
   std::uint32_t MeterTick(std::size_t index) const {
-    return song_.MeasureToTick(static_cast<std::uint16_t>(song_.meterMap[index].measure));
+    return song_.MbtToTick(song_.meterMap[index].measure, 0, 0).tick;
   }
   MapKind EarliestMapEntry(std::uint64_t target, std::uint64_t& tick) const;
   void WriteMapEntry(MapKind kind, std::uint64_t tick);
@@ -166,9 +188,7 @@ void TrackWriter::WriteMapEntry(MapKind kind, std::uint64_t tick) {
   Delta(tick);
   switch (kind) {
     case MapKind::Tempo: {
-      const double bpm = song_.tempoMap[nextTempo_++].bpm;
-      const double microseconds = bpm > 0.0 ? std::trunc(60000000.0 / bpm) : 0xFFFFFF;
-      const auto value = static_cast<std::uint32_t>(std::clamp(microseconds, 1.0, 16777215.0));
+      const std::uint32_t value = MicrosecondsPerQuarter(song_.tempoMap[nextTempo_++].bpm);
       sink_.bytes({0xFF, 0x51, 0x03, static_cast<std::uint8_t>(value >> 16),
                    static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
       break;
@@ -194,7 +214,8 @@ void TrackWriter::WriteMapEntry(MapKind kind, std::uint64_t tick) {
 
 void TrackWriter::StartNote(std::size_t index) {
   const Event& note = track_[static_cast<int>(index)];
-  std::uint64_t offTick = std::uint64_t{note.tick} + note.length;
+  std::uint64_t offTick = std::min<std::uint64_t>(std::uint64_t{note.tick} + note.length,
+                                                  std::numeric_limits<std::uint32_t>::max());
   // A later NoteOn of the same key cuts this note where it begins.
   if (const std::int64_t next = nextOnOfSameKey_[index]; next >= 0)
     offTick = std::min<std::uint64_t>(offTick, track_[static_cast<int>(next)].tick);

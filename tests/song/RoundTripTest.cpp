@@ -1,0 +1,168 @@
+// A written Song reads back as the same Song: random Songs with every Event type, and every
+// third-party file of the test corpus.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+
+#include "song/SongText.h"
+#include "song/WriteSong.h"
+#include "support/SongTestUtil.h"
+
+namespace davuvi::testing {
+namespace {
+
+class RandomSongMaker {
+ public:
+  explicit RandomSongMaker(unsigned seed) : random_(seed) {}
+
+  Song Make() {
+    Song song;
+    song.ticksPerQuarter = Pick(1, 960);
+    song.copyright = RandomText(0, 80);
+    for (int i = Pick(0, 6); i > 0; --i)
+      song.InsertTempo(Tick(), BpmOfMicroseconds(static_cast<std::uint32_t>(Pick(1, 0xFFFFFF))));
+    for (int i = Pick(0, 4); i > 0; --i) song.InsertKey(Tick(), Pick(-7, 7), Pick(0, 1) == 1);
+    for (int i = Pick(0, 4); i > 0; --i) song.InsertMeter(Tick(), Pick(1, 16), 1 << Pick(0, 5));
+    std::set<int> slots;
+    for (int n = Pick(1, 20); n > 0; --n) slots.insert(Pick(0, 255));
+    for (int slot : slots) FillTrack(song.track(slot));
+    return song;
+  }
+
+ private:
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  std::uint8_t Byte(int high = 127) { return static_cast<std::uint8_t>(Pick(0, high)); }
+  std::uint32_t Tick() { return static_cast<std::uint32_t>(Pick(0, 20000)); }
+
+  std::string RandomText(int minLength, int maxLength) {
+    std::string text;
+    for (int i = Pick(minLength, maxLength); i > 0; --i)
+      text += static_cast<char>(Pick(0, 3) == 0 ? Pick(0xA0, 0xFF) : Pick(0x21, 0x7E));
+    return text;
+  }
+
+  void FillTrack(Track& track) {
+    track.name = Pick(0, 3) == 0 ? "" : RandomText(1, 120);
+    std::vector<Event> events;
+    // Notes of one channel and key never overlap, and at most 40 keys are used per track, so
+    // no note is cut or refused on reading.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> voices;
+    for (int i = Pick(1, 40); i > 0; --i) voices.emplace_back(Byte(15), Byte());
+    std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint32_t> freeFrom;
+    const int count = Pick(0, 300);
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t tick = Tick();
+      const auto channel = Byte(15);
+      Event event;
+      switch (Pick(0, 16)) {
+        case 0: {
+          const auto voice = voices[static_cast<std::size_t>(Pick(0, int(voices.size()) - 1))];
+          const std::uint32_t start = std::max(tick, freeFrom[voice]);
+          const auto length = static_cast<std::uint32_t>(Pick(1, 2000));
+          freeFrom[voice] = start + length;
+          event = MakeChannelEvent(start, static_cast<std::uint8_t>(0x90 | voice.first),
+                                   voice.second, static_cast<std::uint8_t>(Pick(1, 127)), length);
+          break;
+        }
+        case 1: event = MakeChannelEvent(tick, 0xA0 | channel, Byte(), Byte()); break;
+        case 2: event = MakeChannelEvent(tick, 0xB0 | channel, Byte(30), Byte()); break;
+        case 3: event = MakeChannelEvent(tick, 0xC0 | channel, Byte(), 0); break;
+        case 4: event = MakeChannelEvent(tick, 0xD0 | channel, Byte(), 0); break;
+        case 5: {
+          const auto parameter = Byte(8);
+          event = MakeChannelEvent(tick, 0x50 | channel, parameter, parameter == 8 ? 0 : Byte());
+          break;
+        }
+        case 6: {
+          const auto parameter = Byte(1);
+          event = MakeChannelEvent(tick, 0x60 | channel, parameter, parameter == 1 ? 0 : Byte());
+          break;
+        }
+        case 7: event = MakeChannelEvent(tick, 0xE0 | channel, Byte(), Byte()); break;
+        case 8:
+          event = MakeChannelEvent(tick, 0x20 | channel, Byte(9), Byte());
+          event.data3 = Byte();
+          break;
+        case 9:
+          event = MakeWaveOnEvent(tick, channel, RandomText(1, 200), Byte(255),
+                                  std::uniform_real_distribution<double>(0.001, 100.0)(random_),
+                                  static_cast<std::uint32_t>(Pick(0, 1 << 30)));
+          break;
+        case 10: {
+          std::vector<std::uint8_t> data;
+          for (int n = Pick(0, 2040); n > 0; --n) data.push_back(Byte());
+          data.push_back(0xF7);
+          event = MakeSysexEvent(tick, data);
+          break;
+        }
+        case 11: event = MakeChannelEvent(tick, 0x10 | channel, 0, 0); break;
+        default: {
+          constexpr std::uint8_t kTexts[] = {0x70, 0x71, 0x72, 0x73, 0x74};
+          std::string text = RandomText(1, 250);
+          if (IsCommandText(text)) text = "plain";
+          event = MakeTextEvent(tick, kTexts[Pick(0, 4)], text);
+          break;
+        }
+      }
+      events.push_back(std::move(event));
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.tick < b.tick; });
+    for (Event& event : events) track.append(std::move(event));
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(RoundTrip, RandomSongsReadBackUnchanged) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Song song = RandomSongMaker(seed).Make();
+    const Bytes image = EncodeSong(song);
+    ScriptedPrompter prompter;
+    const ReadOutcome back = ReadBytes(image, prompter, {.quiet = true});
+    ASSERT_TRUE(back.result.ok);
+    EXPECT_TRUE(prompter.records.empty());
+    // Names are written cut to 80 bytes.
+    Song expected = song;
+    for (Track& track : expected.tracks) track.name = track.name.substr(0, 80);
+    ExpectSameContent(expected, back.song);
+    EXPECT_EQ(EncodeSong(back.song), image);
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+std::vector<std::filesystem::path> CorpusFiles() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(DAVUVI_CORPUS_DIR))
+    if (entry.path().extension() == ".mid" || entry.path().extension() == ".kar")
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(RoundTrip, CorpusFilesSaveAndReadBackUnchanged) {
+  const auto files = CorpusFiles();
+  ASSERT_GE(files.size(), 10u);
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.string());
+    std::ifstream in(file, std::ios::binary);
+    const Bytes original((std::istreambuf_iterator<char>(in)), {});
+    ScriptedPrompter prompter;  // OK at the note warning, No to the song-text questions
+    prompter.defaultAnswer = Answer::Ok;
+    const ReadOutcome first = ReadBytes(original, prompter);
+    ASSERT_TRUE(first.result.ok);
+    const Bytes saved = EncodeSong(first.song);
+    const ReadOutcome second = ReadBytes(saved, {.quiet = true});
+    ExpectSameContent(first.song, second.song);
+    EXPECT_EQ(EncodeSong(second.song), saved) << "the second save changed the file";
+  }
+}
+
+}  // namespace
+}  // namespace davuvi::testing
