@@ -38,6 +38,7 @@ TEST(ReadSong, NotePairing) {
 
 struct FoldCase {
   const char* name;
+  friend void PrintTo(const FoldCase& c, std::ostream* os) { *os << c.name; }
   std::vector<std::array<std::uint8_t, 2>> controllers;  // on channel 1
   const char* expected;
 };
@@ -324,6 +325,7 @@ TEST(ReadSong, SongTextQuestions) {
 
 struct HeaderCase {
   const char* name;
+  friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
   Bytes header;
   const char* message;
 };
@@ -387,6 +389,7 @@ TEST(ReadSong, SaveQuestionBeforeEmptying) {
 // Damaged files: nothing is read past the data, and what came before the damage stays.
 struct DamageCase {
   const char* name;
+  friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
   Bytes image;
   std::vector<int> eventsPerTrack;
 };

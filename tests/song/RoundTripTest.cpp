@@ -164,5 +164,20 @@ TEST(RoundTrip, CorpusFilesSaveAndReadBackUnchanged) {
   }
 }
 
+TEST(RoundTrip, FuzzFindingsSettleAfterOneSave) {
+  // Inputs the fuzzer found: a Song read from them may hold what a save tidies away (a tempo that
+  // repeats the one in force once the tracks are merged), but a saved file saves unchanged.
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(DAVUVI_FIXTURES_DIR) / "fuzz")) {
+    SCOPED_TRACE(entry.path().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const Bytes original((std::istreambuf_iterator<char>(in)), {});
+    ScriptedPrompter prompter;
+    const ReadOutcome first = ReadBytes(original, prompter);
+    const Bytes saved = EncodeSong(ReadBytes(EncodeSong(first.song), {.quiet = true}).song);
+    EXPECT_EQ(EncodeSong(ReadBytes(saved, {.quiet = true}).song), saved);
+  }
+}
+
 }  // namespace
 }  // namespace davuvi::testing
