@@ -61,8 +61,8 @@ Event MakeWaveOnEvent(std::uint32_t tick, int channel, std::string_view waveFile
   event.status = static_cast<std::uint8_t>(EventType::WaveOn | (channel & 0x0F));
   event.data2 = volume;
   event.length = length;
-  event.stretchFactor = stretchFactor;
   event.payload.assign(waveFile);
+  event.setStretchFactor(stretchFactor);
   return event;
 }
 

@@ -1,6 +1,7 @@
 #include "song/ReadSong.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <fstream>
 
@@ -50,12 +51,12 @@ struct ChannelMemory {
   int pitchBendSensitivity = -1;  // last data entry of pitch-bend sensitivity, -1 before the first
 };
 
+// A NoteOn waiting for its NoteOff.
 struct OpenNote {
   std::uint32_t startTick = 0;
-  int eventIndex = -1;  // -1: free slot
-  std::uint8_t channel = 0;
-  std::uint8_t key = 0;
+  int eventIndex = -1;
 };
+constexpr std::uint64_t kAllSlotsUsed = (std::uint64_t{1} << kOpenNoteSlots) - 1;
 
 enum class TrackEnd { EndOfTrack, NextChunk, EndOfData, Stop };
 
@@ -74,8 +75,11 @@ class SmfReader {
   struct TrackState {
     int slot = 0;
     std::uint32_t tick = 0;
+    // The OpenNoteTable: 40 slots, a bit per used slot, and per channel and key the bits of the
+    // slots holding that key, so a NoteOff looks only at its own key.
     std::array<OpenNote, kOpenNoteSlots> openNotes{};
-    int openNoteCount = 0;
+    std::uint64_t usedSlots = 0;
+    std::array<std::uint64_t, 16 * 128> slotsOfKey{};
     bool warningShown = false;
     std::array<PendingParameter, 16> pending{};
     int xgVariationType = -1;
@@ -96,15 +100,20 @@ class SmfReader {
   void HandleTextCommand(std::string_view text);
   void StoreText(std::uint8_t type, std::string_view raw, TrackState& state);
 
-  void Store(TrackState& state, Event event) { song_.track(state.slot).append(std::move(event)); }
+  void Store(TrackState& state, Event event) {
+    character_.Note(event);
+    song_.track(state.slot).append(std::move(event));
+  }
 
   Song& song_;
+  TrackState trackState_;
   std::span<const std::uint8_t> data_;
   ReadOptions options_;
   Prompter& prompter_;
 
   std::uint8_t runningStatus_ = 0x90;
   std::array<ChannelMemory, 16> channels_{};
+  SongCharacterTracker character_;
   bool stoppedByUser_ = false;
   bool endOfImage_ = false;
 
@@ -145,11 +154,11 @@ bool SmfReader::ReadTracks(std::size_t pos) {
       pos = statedEnd;
       continue;
     }
-    TrackState state;
+    trackState_ = TrackState{};
+    TrackState& state = trackState_;
     state.slot = slot++;
     pos += 8;
     const TrackEnd end = ReadTrack(pos, statedEnd, state);
-    song_.track(state.slot).fit();
     if (end == TrackEnd::EndOfTrack) {
       pos = NextChunkAfterEndOfTrack(pos, statedEnd);
     } else if (end != TrackEnd::NextChunk) {
@@ -380,6 +389,7 @@ bool SmfReader::HandleSysex(std::size_t& pos, TrackState& state) {
   if (description.corrupt && !options_.quiet && !options_.imageMode)
     prompter_.showMessage(kCorruptSysexMessage, kOpenCaption, Icon::Exclamation);
   if (description.text.empty()) return true;
+  character_.NoteSysex(description.text);
   if (const int type = XgVariationTypeSet(sysex.sysexData()); type >= 0)
     state.xgVariationType = type;
   Store(state, std::move(sysex));
@@ -410,9 +420,7 @@ bool SmfReader::HandleChannelMessage(std::uint8_t status, std::uint8_t data1, st
 
 bool SmfReader::HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity,
                              TrackState& state) {
-  auto free = std::find_if(state.openNotes.begin(), state.openNotes.end(),
-                           [](const OpenNote& note) { return note.eventIndex < 0; });
-  if (free == state.openNotes.end()) {
+  if (state.usedSlots == kAllSlotsUsed) {
     if (!state.warningShown) {
       state.warningShown = true;
       if (prompter_.ask(OpenNoteWarning(state.slot + 1), "Warning", Buttons::OkCancel,
@@ -424,8 +432,11 @@ bool SmfReader::HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocit
     return true;  // the note is skipped
   }
   Track& track = song_.track(state.slot);
-  *free = OpenNote{state.tick, track.eventCount(), static_cast<std::uint8_t>(channel), key};
-  ++state.openNoteCount;
+  const int slot = std::countr_zero(~state.usedSlots);  // the lowest free slot
+  const std::uint64_t bit = std::uint64_t{1} << slot;
+  state.openNotes[static_cast<std::size_t>(slot)] = OpenNote{state.tick, track.eventCount()};
+  state.usedSlots |= bit;
+  state.slotsOfKey[static_cast<std::size_t>(channel * 128 + key)] |= bit;
   ++noteOnCount_[state.slot][channel];
   track.append(MakeChannelEvent(state.tick, static_cast<std::uint8_t>(EventType::NoteOn | channel),
                                 key, velocity));
@@ -433,18 +444,22 @@ bool SmfReader::HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocit
 }
 
 void SmfReader::HandleNoteOff(int channel, std::uint8_t key, TrackState& state) {
-  if (state.openNoteCount == 0) return;
-  OpenNote* earliest = nullptr;
-  for (OpenNote& note : state.openNotes) {
-    if (note.eventIndex >= 0 && note.channel == channel && note.key == key &&
-        (earliest == nullptr || note.startTick < earliest->startTick))
-      earliest = &note;
+  std::uint64_t& keySlots = state.slotsOfKey[static_cast<std::size_t>(channel * 128 + key)];
+  if (keySlots == 0) return;  // a NoteOff without its NoteOn
+  // The open note of this key that started first; the lower slot on equal start ticks.
+  int earliest = -1;
+  for (std::uint64_t rest = keySlots; rest != 0; rest &= rest - 1) {
+    const int slot = std::countr_zero(rest);
+    if (earliest < 0 || state.openNotes[static_cast<std::size_t>(slot)].startTick <
+                            state.openNotes[static_cast<std::size_t>(earliest)].startTick)
+      earliest = slot;
   }
-  if (earliest == nullptr) return;  // a NoteOff without its NoteOn
-  const std::uint32_t length = state.tick - earliest->startTick;
-  song_.track(state.slot)[earliest->eventIndex].length = length == 0 ? 1 : length;
-  earliest->eventIndex = -1;
-  --state.openNoteCount;
+  const OpenNote& note = state.openNotes[static_cast<std::size_t>(earliest)];
+  const std::uint32_t length = state.tick - note.startTick;
+  song_.track(state.slot)[note.eventIndex].length = length == 0 ? 1 : length;
+  const std::uint64_t bit = ~(std::uint64_t{1} << earliest);
+  keySlots &= bit;
+  state.usedSlots &= bit;
 }
 
 void SmfReader::HandleController(int channel, std::uint8_t number, std::uint8_t value,
@@ -557,7 +572,7 @@ void SmfReader::FinishLoading(ReadResult& result, Settings& settings) {
   }
 
   song_.RebuildMasterRuler();
-  result.character = DetermineSongCharacter(song_);
+  result.character = character_.Result();
   if (!interactive) return;
 
   if (result.format == 0) {

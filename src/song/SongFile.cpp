@@ -30,6 +30,16 @@ bool NewSong(Song& song, Prompter& prompter) {
   return true;
 }
 
+ReadResult OpenSong(Song& song, const std::filesystem::path& path, Settings& settings,
+                    Prompter& prompter) {
+  ReadResult result = ReadSong(song, path, {}, settings, prompter);
+  if (result.ok) {
+    song.fileName = path.filename().string();
+    song.filePath = path.string();
+  }
+  return result;
+}
+
 bool SaveSong(Song& song, Prompter& prompter) {
   if (song.fileName.empty()) return SaveSongAs(song, prompter);
   if (!WriteSong(song, song.filePath, prompter)) return false;

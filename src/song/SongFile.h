@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/Prompter.h"
+#include "core/Settings.h"
+#include "song/ReadSong.h"
 #include "song/Song.h"
 
 namespace davuvi {
@@ -15,6 +17,10 @@ bool ClearSong(Song& song, bool quiet, Prompter& prompter);
 
 // File New: ClearSong, then no file name, 120 Ticks per quarter.
 bool NewSong(Song& song, Prompter& prompter);
+
+// File Open: reads the file and, when it was read, takes its name and path as the Song's.
+ReadResult OpenSong(Song& song, const std::filesystem::path& path, Settings& settings,
+                    Prompter& prompter);
 
 // File Save: writes to the Song's path, or runs Save As when it has none. On success the file
 // name is kept and SongModified cleared.

@@ -24,10 +24,10 @@ void Track::clear() {
 }
 
 void Track::fit() {
-  // Keep slack below a quarter of the Events so a read Song stays compact.
+  // Growth at most doubles the array; after removals it is kept within that bound too.
   if (events_.empty()) {
     std::vector<Event>().swap(events_);
-  } else if (events_.capacity() > events_.size() + events_.size() / 4 + kBlock) {
+  } else if (events_.capacity() > 2 * events_.size() + kBlock) {
     events_.shrink_to_fit();
   }
 }

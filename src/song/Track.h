@@ -56,7 +56,7 @@ class Track {
   void remove(int first, int count = 1);
   // Frees every Event and its payload and releases the array.
   void clear();
-  // Gives back memory the array no longer needs (after a large removal or a file read).
+  // Gives back memory the array no longer needs after a large removal.
   void fit();
 
  private:

@@ -328,7 +328,8 @@ void TrackWriter::WriteEvent(std::size_t index) {
       sink_.text(file);
       sink_.byte(0);
       std::uint64_t stretchBits = 0;
-      std::memcpy(&stretchBits, &event.stretchFactor, sizeof stretchBits);
+      const double stretch = event.stretchFactor();
+      std::memcpy(&stretchBits, &stretch, sizeof stretchBits);
       sink_.littleEndian(stretchBits, 8);
       sink_.byte(event.data2);
       sink_.littleEndian(event.length, 4);

@@ -156,10 +156,10 @@ TEST(ReadSong, WaveOnMetaEvent) {
   ASSERT_EQ(track.eventCount(), 2);
   EXPECT_EQ(track[0].status, 0x32);
   EXPECT_EQ(track[0].waveFile(), "drums.wav");
-  EXPECT_EQ(track[0].stretchFactor, 1.5);
+  EXPECT_EQ(track[0].stretchFactor(), 1.5);
   EXPECT_EQ(track[0].data2, 100);
   EXPECT_EQ(track[0].length, 10000u);
-  EXPECT_EQ(track[1].stretchFactor, 1.0);
+  EXPECT_EQ(track[1].stretchFactor(), 1.0);
 }
 
 TEST(ReadSong, CommandTextEvents) {

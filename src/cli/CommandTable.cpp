@@ -1,0 +1,21 @@
+#include <algorithm>
+#include <array>
+
+#include "cli/Commands.h"
+
+namespace davuvi::cli {
+
+std::span<const CommandSpec* const> CommandTable() {
+  static const std::array<const CommandSpec*, 4> table = {
+      &InfoCommand(), &DumpCommand(), &ConvertCommand(), &DescribeSysexCommand()};
+  return table;
+}
+
+const CommandSpec* FindCommand(std::string_view name) {
+  const auto table = CommandTable();
+  const auto found = std::find_if(table.begin(), table.end(),
+                                  [&](const CommandSpec* spec) { return spec->name == name; });
+  return found == table.end() ? nullptr : *found;
+}
+
+}  // namespace davuvi::cli

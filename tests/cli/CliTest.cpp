@@ -1,0 +1,460 @@
+// Runs the built davuvi-cli as a user's script would: arguments in, exit status, standard output
+// and standard error out. Standard input is a pipe that is never written or closed while the tool
+// runs, so a tool that waited for an answer would hang and be caught by the time limit.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/SmfBuilder.h"
+
+namespace davuvi::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int status = -1;  // exit status; -1 when the tool did not exit normally in time
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+  WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string Text(std::initializer_list<std::uint8_t> bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "davuvi-cli-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+
+  fs::path Path(std::string_view name) const { return dir_ / name; }
+
+  fs::path WriteSmf(std::string_view name, const Bytes& image) const {
+    const fs::path path = Path(name);
+    WriteFile(path, image);
+    return path;
+  }
+
+  // The tool with a private settings folder, so the user's own settings never play a part.
+  CliRun Run(const std::vector<std::string>& arguments) const {
+    const fs::path outFile = Path("stdout.txt");
+    const fs::path errFile = Path("stderr.txt");
+    int input[2];
+    if (::pipe(input) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(input[0], STDIN_FILENO);
+      ::close(input[0]);
+      ::close(input[1]);
+      const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(err, STDERR_FILENO);
+      ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+      std::vector<char*> argv;
+      argv.push_back(const_cast<char*>(DAVUVI_CLI_PATH));
+      for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      ::execv(DAVUVI_CLI_PATH, argv.data());
+      ::_exit(127);
+    }
+    ::close(input[0]);
+    CliRun run;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (true) {
+      const pid_t done = ::waitpid(child, &status, WNOHANG);
+      if (done == child) {
+        if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        break;
+      }
+      if (done < 0 || std::chrono::steady_clock::now() > deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ADD_FAILURE() << "davuvi-cli did not finish in time";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::close(input[1]);
+    run.out = ReadFile(outFile);
+    run.err = ReadFile(errFile);
+    return run;
+  }
+
+  fs::path dir_;
+};
+
+std::string Describe(const std::vector<std::string>& arguments) {
+  std::string text = "davuvi-cli";
+  for (const std::string& argument : arguments) text += " '" + argument + "'";
+  return text;
+}
+
+// A format-1 file with a conductor track (copyright, tempo change, 3/4, D minor) and one track
+// with a program change, a note, a lyric and a Sysex.
+Bytes TinySong() {
+  return Smf(1, 96,
+             {TrackBuilder()
+                  .meta(0, 0x03, "Tiny")
+                  .meta(0, 0x02, "(c) me")
+                  .meta(0, 0x51, Text({0x07, 0xA1, 0x20}))  // 500000 us: 120 bpm
+                  .meta(0, 0x58, Text({0x03, 0x02, 0x18, 0x08}))
+                  .meta(0, 0x59, Text({0xFF, 0x01}))          // one flat, minor
+                  .meta(288, 0x51, Text({0x06, 0xDD, 0xD0}))  // 450000 us in measure 2
+                  .end(),
+              TrackBuilder()
+                  .meta(0, 0x03, "Piano")
+                  .event(0, {0xC0, 0x05})
+                  .event(0, {0x90, 0x3C, 0x64})
+                  .meta(0, 0x05, "Hel")
+                  .event(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7})
+                  .event(96, {0x80, 0x3C, 0x00})
+                  .end()});
+}
+
+TEST_F(CliTest, ExitStatusAndMessages) {
+  const std::string demo = std::string(DAVUVI_DATA_DIR) + "/demo.mid";
+  const std::string missing = Path("missing.mid").string();
+  const std::string format2 = WriteSmf("format2.mid", Smf(2, 96, {TrackBuilder().end()})).string();
+  const std::string notMidi = Path("short.mid").string();
+  WriteFile(notMidi, std::string_view("MThd"));
+
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errContains;  // empty: standard error stays empty
+  };
+  const std::vector<Case> cases = {
+      {{"info", demo}, 0, ""},
+      {{"info", missing}, 1, "Can't open " + missing},
+      {{"dump", format2}, 1, "Midi file not of format 0 or 1.\nThose files are not supported yet."},
+      {{"convert", notMidi, Path("out.mid").string()}, 1, "This is not a midi file."},
+      {{}, 2, "no command"},
+      {{"play", demo}, 2, "unknown command 'play'"},
+      {{"render", demo, "out.wav"}, 2, "unknown command"},
+      {{"edit", "quantize", demo, demo}, 2, "unknown command"},
+      {{"record"}, 2, "unknown command"},
+      {{"info"}, 2, "davuvi-cli info FILE"},
+      {{"info", demo, demo}, 2, "davuvi-cli info FILE"},
+      {{"convert", demo}, 2, "convert IN OUT"},
+      {{"info", "--frobnicate", demo}, 2, "unknown option --frobnicate"},
+      {{"dump", demo, "--values"}, 2, "unknown option --values"},
+      {{"info", demo, "--settings"}, 2, "--settings needs a value"},
+      {{"--set", "Karaoke/nosuchkey=1", "info", demo}, 2, "Karaoke/nosuchkey"},
+      {{"describe-sysex"}, 2, "describe-sysex"},
+      {{"describe-sysex", "7E 7G"}, 2, "'7G' is not a hex byte"},
+      {{"describe-sysex", "7E7"}, 2, "not a hex byte"},
+      {{"describe-sysex", "7E 7F 09 01"}, 1, "Skipped corrupt SYSEX data in this file !"},
+      {{"describe-sysex", "F0"}, 1, "Skipped corrupt SYSEX data in this file !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Describe(c.arguments));
+    const CliRun run = Run(c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    if (c.errContains.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+    }
+    if (c.status != 0) {
+      EXPECT_EQ(run.out, "");
+    }
+  }
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  const CliRun help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: davuvi-cli", 0), 0u) << help.out;
+  for (const char* listed : {"info FILE", "dump FILE", "convert IN OUT", "describe-sysex HEX",
+                             "--settings FILE", "--set Section/key=value", "--version"})
+    EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
+  // Commands that do not exist yet are not offered.
+  for (const char* absent : {"play", "render", "edit", "record"})
+    EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string usage;
+  };
+  const std::vector<Case> commands = {
+      {{"info", "--help"}, "Usage: davuvi-cli info FILE"},
+      {{"--help", "dump"}, "Usage: davuvi-cli dump FILE"},
+      {{"convert", "-h"}, "Usage: davuvi-cli convert IN OUT"},
+      {{"describe-sysex", "--help"}, "Usage: davuvi-cli describe-sysex"},
+      // Help wins over a command line that is otherwise incomplete.
+      {{"info", "--help", "a", "b"}, "Usage: davuvi-cli info FILE"},
+  };
+  for (const Case& c : commands) {
+    SCOPED_TRACE(Describe(c.arguments));
+    const CliRun run = Run(c.arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind(c.usage, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+
+  for (const auto& arguments :
+       {std::vector<std::string>{"--version"}, std::vector<std::string>{"info", "--version"}}) {
+    const CliRun version = Run(arguments);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "davuvi-cli " DAVUVI_VERSION "\n");
+  }
+}
+
+TEST_F(CliTest, DumpOfASmallFileIsExact) {
+  const fs::path file = WriteSmf("tiny.mid", TinySong());
+  const CliRun run = Run({"dump", file.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            R"({"ppq":96, "format":1, "copyright":"(c) me",
+ "tempo":[{"tick":0,"bpm":120.0},{"tick":288,"bpm":133.333}],
+ "meter":[{"measure":0,"numerator":3,"denominator":4}],
+ "key":[{"tick":0,"key":-1,"major":false}],
+ "tracks":[{"slot":0,"name":"Tiny","label":"--","muted":false,"events":[]},
+  {"slot":1,"name":"Piano","label":"1","muted":false,"events":[
+   {"tick":0,"type":"ProgChg","status":192,"channel":1,"data1":5,"data2":0,"data3":27,"length":9999},
+   {"tick":0,"type":"NoteOn","status":144,"channel":1,"data1":60,"data2":100,"data3":27,"length":96},
+   {"tick":0,"type":"Lyric","status":112,"data1":0,"data2":0,"data3":27,"length":120,"text":"Hel"},
+   {"tick":0,"type":"Sysex","status":64,"data1":0,"data2":0,"data3":27,"length":120,"sysex":"7E 7F 09 01 F7"}]}]}
+)");
+}
+
+TEST_F(CliTest, DumpListsEveryUsedSlotWithChannelsAndEscapedTexts) {
+  // Slot 0 carries a name with a quote, a backslash, a tab, a Latin-1 e-acute (E9) and a UTF-8
+  // u-umlaut (C3 BC); slot 1 stays empty and unnamed; slot 2 plays on channel 10 with a Marker
+  // whose bytes are a broken UTF-8 sequence (C3 followed by an ASCII letter).
+  const Bytes image =
+      Smf(1, 120,
+          {TrackBuilder().meta(0, 0x03, "q\"b\\t\tcaf\xE9 \xC3\xBC").end(), TrackBuilder().end(),
+           TrackBuilder()
+               .event(0, {0x99, 0x24, 0x50})
+               .meta(10, 0x06, "A\xC3Z")
+               .event(60, {0x89, 0x24, 0x00})
+               .event(0, {0xE9, 0x00, 0x40})
+               .end()});
+  const CliRun run = Run({"dump", WriteSmf("texts.mid", image).string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (
+      const char* fragment : {
+          R"("tracks":[{"slot":0,"name":"q\"b\\t\u0009café ü","label":"--","muted":false,"events":[]},)",
+          "\n  {\"slot\":2,\"name\":\"\",\"label\":\"10\",\"muted\":false,\"events\":[\n",
+          R"({"tick":0,"type":"NoteOn","status":153,"channel":10,"data1":36,"data2":80,"data3":27,"length":70})",
+          R"({"tick":10,"type":"Marker","status":113,"data1":0,"data2":0,"data3":27,"length":120,"text":"AÃZ"})",
+          R"("type":"PitchBend","status":233,"channel":10,"data1":0,"data2":64,)",
+      })
+    EXPECT_NE(run.out.find(fragment), std::string::npos) << fragment << "\n" << run.out;
+  EXPECT_EQ(run.out.find("\"slot\":1"), std::string::npos);
+}
+
+TEST_F(CliTest, ConvertedFileDumpsLikeTheOriginal) {
+  const std::string corpus = DAVUVI_CORPUS_DIR;
+  const std::vector<fs::path> inputs = {
+      fs::path(DAVUVI_DATA_DIR) / "demo.mid",
+      WriteSmf("tiny.mid", TinySong()),
+      corpus + "/freedoom/d_e1m1.mid",
+      corpus + "/jazz-soft-test-midi-files/test-karaoke-kar.mid",
+      corpus + "/jazz-soft-test-midi-files/test-c-major-scale.mid",
+      corpus + "/tonejs-midi/concerto_for_orchestra_1.mid",
+  };
+  for (const fs::path& input : inputs) {
+    SCOPED_TRACE(input.string());
+    if (!fs::exists(input)) {
+      ADD_FAILURE() << "missing test file";
+      continue;
+    }
+    const fs::path output = Path("converted.mid");
+    fs::remove(output);
+    const CliRun convert = Run({"convert", input.string(), output.string()});
+    ASSERT_EQ(convert.status, 0) << convert.err;
+    EXPECT_EQ(convert.out, "");
+    const std::string header = ReadFile(output).substr(0, 10);
+    ASSERT_EQ(header.size(), 10u);
+    EXPECT_EQ(header.substr(0, 4), "MThd");
+    EXPECT_EQ(header[8], '\0');
+    EXPECT_EQ(header[9], '\x01');
+
+    CliRun original = Run({"dump", input.string()});
+    const CliRun converted = Run({"dump", output.string()});
+    ASSERT_EQ(original.status, 0);
+    ASSERT_EQ(converted.status, 0);
+    const std::string format0 = "\"format\":0,";
+    if (const std::size_t at = original.out.find(format0); at != std::string::npos)
+      original.out.replace(at, format0.size(), "\"format\":1,");
+    EXPECT_EQ(converted.out, original.out);
+  }
+}
+
+TEST_F(CliTest, ConvertReportsNoticesAndWriteFailuresOnStandardError) {
+  const fs::path format0 = WriteSmf(
+      "format0.mid",
+      Smf(0, 96, {TrackBuilder().event(0, {0x90, 0x40, 0x40}).event(96, {0x80, 0x40, 0}).end()}));
+  const CliRun notice = Run({"convert", format0.string(), Path("one.mid").string()});
+  EXPECT_EQ(notice.status, 0);
+  EXPECT_NE(notice.err.find("This file is of ONE TRACK format SMF0."), std::string::npos)
+      << notice.err;
+  EXPECT_TRUE(fs::exists(Path("one.mid")));
+
+  const fs::path unwritable = Path("no-such-folder") / "out.mid";
+  const CliRun failed = Run({"convert", format0.string(), unwritable.string()});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("Can't open MIDI file for writing\n" + unwritable.string()),
+            std::string::npos)
+      << failed.err;
+  EXPECT_FALSE(fs::exists(unwritable));
+}
+
+TEST_F(CliTest, DescribeSysexAcceptsTheBytesInEveryForm) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"7E 7F 09 01 F7"}, "GM mode\n"},
+      {{"F0 7E 7F 09 01 F7"}, "GM mode\n"},
+      {{"F0", "7E", "7F", "09", "01", "F7"}, "GM mode\n"},
+      {{"7e7f0901f7"}, "GM mode\n"},
+      {{"F0 41 10 42 12 40 00 7F 00 41 F7"}, "GS mode\n"},
+      {{"41104212", "40 00 7F", "00", "41F7"}, "GS mode\n"},
+      {{"--values", "F0 41 10 42 12 40 00 7F 00 41 F7"}, "GS mode\n"},
+      {{"F0 41 10 42 12 40 00 7F 00 41 F7", "--values"}, "GS mode\n"},
+      // A message the describer does not name shows its bytes.
+      {{"7D 01 02 F7"}, "7D 01 02 F7\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"describe-sysex"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(Describe(arguments));
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST_F(CliTest, InfoSummarisesTracksMapsAndDuration) {
+  // ppq 96, 4/4: a measure is 384 ticks. 120 bpm in measure 1 (2000 ms), 60 bpm from measure 2;
+  // G major from tick 576 (0002:03:000), 6/8 from tick 768 (0003:01:000). The last note starts
+  // at 960 and ends at 1008, after the Marker at 1000, so the song lasts
+  // 2000 ms + (1008 - 384) / 96 * 1000 ms = 8500 ms.
+  const Bytes image = Smf(1, 96,
+                          {TrackBuilder()
+                               .meta(0, 0x51, Text({0x07, 0xA1, 0x20}))
+                               .meta(384, 0x51, Text({0x0F, 0x42, 0x40}))
+                               .meta(192, 0x59, Text({0x01, 0x00}))
+                               .meta(192, 0x58, Text({0x06, 0x03, 0x18, 0x08}))
+                               .end(),
+                           TrackBuilder()
+                               .meta(0, 0x03, "Lead")
+                               .event(0, {0x92, 0x40, 0x40})
+                               .event(960, {0x82, 0x40, 0x00})
+                               .event(0, {0x92, 0x41, 0x40})
+                               .meta(40, 0x06, "end")
+                               .event(8, {0x82, 0x41, 0x00})
+                               .end()});
+  const CliRun run = Run({"info", WriteSmf("lead.mid", image).string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const char* line : {
+           "File:               lead.mid\n",
+           "Format:             1\n",
+           "Ticks per quarter:  96\n",
+           "Character:          GM\n",
+           "Tracks:             1\n",
+           "      2  3                3  Lead\n",
+           "Tempo map:\n  0001:01:000  120.0 bpm\n  0002:01:000  60.0 bpm\n",
+           "Meter map:\n  0001:01:000  4/4\n  0003:01:000  6/8\n",
+           "Key map:\n  0001:01:000  C major\n  0002:03:000  G major\n",
+           "Events:             3\n",
+           "Duration:           0:08.500\n",
+       })
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+}
+
+TEST_F(CliTest, SettingsFileAndOverridesReachTheReader) {
+  // 41 lyrics in track 2 while the settings name track 1 for song texts: reading asks whether to
+  // change the settings; the tool answers No and goes on.
+  TrackBuilder lyrics;
+  lyrics.meta(0, 0x03, "Voice");
+  for (int i = 0; i < 41; ++i) lyrics.meta(10, 0x05, "la");
+  lyrics.end();
+  const std::string song =
+      WriteSmf("lyrics.mid", Smf(1, 96, {TrackBuilder().end(), lyrics})).string();
+  const std::string question = "seems to contain song text events in track 2";
+
+  const CliRun asked = Run({"info", song});
+  EXPECT_EQ(asked.status, 0);
+  EXPECT_NE(asked.err.find(question), std::string::npos) << asked.err;
+  EXPECT_NE(asked.err.find("[answered No]"), std::string::npos) << asked.err;
+
+  const fs::path settings = Path("other.conf");
+  WriteFile(settings, std::string_view("[Karaoke]\nsongtexttrack=2\n"));
+  const std::vector<std::vector<std::string>> quiet = {
+      {"info", song, "--set", "Karaoke/songtexttrack=2"},
+      {"--set=Karaoke/openwindow=n", "info", song},
+      {"--settings", settings.string(), "info", song},
+      {"info", "--settings=" + settings.string(), song},
+      // Overrides apply after the file, in order.
+      {"--settings", settings.string(), "--set", "Karaoke/songtexttrack=1", "--set",
+       "Karaoke/songtexttrack=2", "info", song},
+  };
+  for (const auto& arguments : quiet) {
+    SCOPED_TRACE(Describe(arguments));
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Events:             41\n"), std::string::npos) << run.out;
+  }
+  const CliRun overridden =
+      Run({"--settings", settings.string(), "--set", "Karaoke/songtexttrack=1", "info", song});
+  EXPECT_NE(overridden.err.find(question), std::string::npos) << overridden.err;
+}
+
+TEST_F(CliTest, InfoOnTheDemoSong) {
+  const CliRun run = Run({"info", std::string(DAVUVI_DATA_DIR) + "/demo.mid"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  for (const char* line : {"File:               demo.mid\n", "Format:             1\n",
+                           "Ticks per quarter:  120\n", "Key map:\n  0001:01:000  G major\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+}
+
+}  // namespace
+}  // namespace davuvi::testing
