@@ -1,5 +1,7 @@
 #include "platform/IniSettingsStore.h"
 
+#include "core/AtomicFile.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -315,49 +317,6 @@ std::string Quoted(const fs::path& path) {
   return "\"" + path.string() + "\"";
 }
 
-// Writes contents to a new file beside target and renames it over target.
-bool ReplaceFile(const fs::path& target, const std::string& contents, std::string& error) {
-  std::string temporary = target.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    error = "Cannot create a file in " + Quoted(target.parent_path()) + ": " + std::strerror(errno);
-    return false;
-  }
-  auto fail = [&](const char* what) {
-    error = std::string(what) + " " + Quoted(temporary) + ": " + std::strerror(errno);
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return false;
-  };
-
-  // Keep the permissions of the file we replace; a new one stays private to the user.
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
-    return fail("Cannot set the permissions of");
-  }
-  size_t written = 0;
-  while (written < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("Cannot write");
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail("Cannot write");
-  if (::close(fd) != 0) {
-    error = "Cannot write " + Quoted(temporary) + ": " + std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = "Cannot replace " + Quoted(target) + ": " + std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
 bool SetError(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
   return false;
@@ -644,8 +603,11 @@ bool SaveSettings(const Settings& settings, const fs::path& file, std::string* e
     if (sectionName == kGeneral) removeKey(sectionNamed(kTopLevel), key, std::string_view::npos);
   });
 
-  std::string failure;
-  if (!ReplaceFile(target, FormatIni(sections), failure)) return SetError(error, failure);
+  // The settings stay private to the user.
+  const std::string text = FormatIni(sections);
+  const FileWriteResult written = ReplaceFileAtomically(
+      target, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600);
+  if (!written.ok) return SetError(error, "Cannot write " + Quoted(target) + ": " + written.error);
   return true;
 }
 

@@ -1,14 +1,10 @@
 #include "song/WriteSong.h"
 
+#include "core/AtomicFile.h"
+
 #include "song/Tempo.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -392,55 +388,10 @@ std::vector<std::uint8_t> EncodeSong(const Song& song) {
   return out;
 }
 
-WriteResult WriteFileAtomically(const std::filesystem::path& path,
-                                std::span<const std::uint8_t> bytes) {
-  static std::atomic<unsigned> counter{0};
-  const std::filesystem::path folder =
-      path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  const std::filesystem::path temporary =
-      folder / ("." + path.filename().string() + ".saving-" + std::to_string(::getpid()) + "-" +
-                std::to_string(counter++));
-  // Created like any new file (the umask applies), then given the old file's permissions.
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return {false, std::strerror(errno)};
-  const auto failWith = [&](int error) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return WriteResult{false, std::strerror(error)};
-  };
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failWith(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  struct stat old {};
-  if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  if (::fsync(fd) != 0) return failWith(errno);
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return {false, std::strerror(error)};
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return {false, std::strerror(error)};
-  }
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {true, {}};
-}
-
 bool WriteSong(const Song& song, const std::filesystem::path& path, Prompter& prompter) {
   const std::vector<std::uint8_t> image = EncodeSong(song);
   while (true) {
-    const WriteResult result = WriteFileAtomically(path, image);
+    const FileWriteResult result = ReplaceFileAtomically(path, image);
     if (result.ok) return true;
     const std::string message = std::string(kCantWriteMessage) + "\n" + path.string() + "\n" +
                                 result.error;
