@@ -33,6 +33,7 @@ bench: setup
 	@$(CONFIGURE) -B build-release -DCMAKE_BUILD_TYPE=Release -DDAVUVI_TESTS=OFF >/dev/null
 	@cmake --build build-release -j $(JOBS)
 	build-release/bench/davuvi_bench
+	scripts/bench_cli_info.sh build-release
 
 # Runs the MIDI file reader's fuzz target; FUZZ_SECONDS sets how long.
 FUZZ_SECONDS ?= 600

@@ -29,9 +29,14 @@ FileWriteResult ReplaceFileAtomically(const std::filesystem::path& path,
   const std::filesystem::path target = ResolveLink(path);
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  const std::filesystem::path temporary =
-      folder / ("." + target.filename().string() + ".saving-" + std::to_string(::getpid()) + "-" +
-                std::to_string(counter++));
+  // A hidden name beside the target, unique to this process and call.
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".saving-";
+  name += std::to_string(::getpid());
+  name += '-';
+  name += std::to_string(counter++);
+  const std::filesystem::path temporary = folder / name;
 
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
   if (fd < 0) return Failure(errno);

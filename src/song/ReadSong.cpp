@@ -15,6 +15,8 @@ namespace davuvi {
 namespace {
 
 constexpr int kOpenNoteSlots = 40;
+// Real files spend 4 to 8 bytes on an Event (running status, NoteOffs folded into lengths).
+constexpr std::size_t kBytesPerEventEstimate = 4;
 constexpr std::size_t kHeaderSize = 14;
 constexpr std::uint32_t kMaxTextLength = 260;      // names, lyrics, markers ...
 constexpr std::uint32_t kMaxTextEventLength = 4096;  // plain text events
@@ -158,7 +160,12 @@ bool SmfReader::ReadTracks(std::size_t pos) {
     TrackState& state = trackState_;
     state.slot = slot++;
     pos += 8;
+    // Room for the Events the chunk can be expected to hold, so the array is not copied as it
+    // grows; pages reserved but never written cost nothing.
+    const std::size_t chunkBytes = std::min(statedEnd, data_.size()) - pos;
+    song_.track(state.slot).reserve(chunkBytes / kBytesPerEventEstimate);
     const TrackEnd end = ReadTrack(pos, statedEnd, state);
+    song_.track(state.slot).fit();
     if (end == TrackEnd::EndOfTrack) {
       pos = NextChunkAfterEndOfTrack(pos, statedEnd);
     } else if (end != TrackEnd::NextChunk) {
@@ -413,7 +420,7 @@ bool SmfReader::HandleChannelMessage(std::uint8_t status, std::uint8_t data1, st
       HandleController(channel, data1, data2, state);
       return true;
     default:  // PoliPress, ProgChg, ChanPress and PitchBend are stored as they are
-      Store(state, MakeChannelEvent(state.tick, status, data1, data2));
+      song_.track(state.slot).appendChannelEvent(state.tick, status, data1, data2);
       return true;
   }
 }
@@ -438,8 +445,8 @@ bool SmfReader::HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocit
   state.usedSlots |= bit;
   state.slotsOfKey[static_cast<std::size_t>(channel * 128 + key)] |= bit;
   ++noteOnCount_[state.slot][channel];
-  track.append(MakeChannelEvent(state.tick, static_cast<std::uint8_t>(EventType::NoteOn | channel),
-                                key, velocity));
+  track.appendChannelEvent(state.tick, static_cast<std::uint8_t>(EventType::NoteOn | channel), key,
+                           velocity);
   return true;
 }
 
@@ -468,10 +475,11 @@ void SmfReader::HandleController(int channel, std::uint8_t number, std::uint8_t 
   ChannelMemory& memory = channels_[static_cast<std::size_t>(channel)];
   const auto store = [&](std::uint8_t type, std::uint8_t data1, std::uint8_t data2,
                          std::uint8_t data3 = kDefaultData3) {
-    Event event = MakeChannelEvent(state.tick, static_cast<std::uint8_t>(type | channel), data1,
-                                   data2);
+    Track& track = song_.track(state.slot);
+    track.appendChannelEvent(state.tick, static_cast<std::uint8_t>(type | channel), data1, data2);
+    Event& event = track[track.lastIndex()];
     event.data3 = data3;
-    Store(state, std::move(event));
+    character_.Note(event);
   };
 
   switch (number) {

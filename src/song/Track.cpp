@@ -20,13 +20,13 @@ void Track::remove(int first, int count) {
 }
 
 void Track::clear() {
-  std::vector<Event>().swap(events_);
+  EventArray().swap(events_);
 }
 
 void Track::fit() {
   // Growth at most doubles the array; after removals it is kept within that bound too.
   if (events_.empty()) {
-    std::vector<Event>().swap(events_);
+    EventArray().swap(events_);
   } else if (events_.capacity() > 2 * events_.size() + kBlock) {
     events_.shrink_to_fit();
   }

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "song/Event.h"
+#include "song/EventAllocator.h"
 
 namespace davuvi {
+
+// The Event array of a Track.
+using EventArray = std::vector<Event, EventAllocator<Event>>;
 
 class Track {
  public:
@@ -28,11 +32,11 @@ class Track {
   // Set while a playback run has replaced the Events by an earlier-shifted copy; the Song's own
   // Events wait in originalEvents until the run puts them back.
   bool shifted = false;
-  std::vector<Event> originalEvents;
+  EventArray originalEvents;
 
-  const std::vector<Event>& events() const { return events_; }
+  const EventArray& events() const { return events_; }
   // Direct access for operations that rewrite the array as a whole; they keep the tick order.
-  std::vector<Event>& mutableEvents() { return events_; }
+  EventArray& mutableEvents() { return events_; }
 
   int lastIndex() const { return static_cast<int>(events_.size()) - 1; }
   int eventCount() const { return static_cast<int>(events_.size()); }
@@ -50,6 +54,17 @@ class Track {
 
   // Appends at the end of the array; the caller keeps the tick order.
   void append(Event event) { events_.push_back(std::move(event)); }
+  // Appends a channel Event built in place (the reader's hot path).
+  void appendChannelEvent(std::uint32_t tick, std::uint8_t status, std::uint8_t data1,
+                          std::uint8_t data2) {
+    Event& event = events_.emplace_back();
+    event.tick = tick;
+    event.status = status;
+    event.data1 = data1;
+    event.data2 = data2;
+  }
+  // Makes room for at least count Events without changing what the array holds.
+  void reserve(std::size_t count) { events_.reserve(count); }
   // Inserts after the Events already at the Event's tick; returns the index it took.
   int insertSorted(Event event);
   // Removes count Events from index first on.
@@ -60,7 +75,7 @@ class Track {
   void fit();
 
  private:
-  std::vector<Event> events_;
+  EventArray events_;
 };
 
 }  // namespace davuvi

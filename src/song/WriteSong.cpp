@@ -5,11 +5,11 @@
 #include "song/Tempo.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <queue>
 
 namespace davuvi {
 
@@ -38,34 +38,67 @@ std::uint32_t MicrosecondsPerQuarter(double bpm) {
   return value;
 }
 
+// The file image under construction: writes go straight into the buffer, with one size check per
+// call instead of one per byte. The buffer is opened up a block at a time, so what is zeroed is
+// written over while it is still in the cache.
 class ByteSink {
  public:
   explicit ByteSink(std::vector<std::uint8_t>& out) : out_(out) {}
-  void byte(std::uint8_t b) { out_.push_back(b); }
-  void bytes(std::initializer_list<std::uint8_t> list) { out_.insert(out_.end(), list); }
-  void text(std::string_view s) { out_.insert(out_.end(), s.begin(), s.end()); }
+  ~ByteSink() { out_.resize(size_); }
+
+  void byte(std::uint8_t b) {
+    ensure(1);
+    out_[size_++] = b;
+  }
+  void bytes(std::initializer_list<std::uint8_t> list) {
+    ensure(list.size());
+    for (std::uint8_t b : list) out_[size_++] = b;
+  }
+  void text(std::string_view s) {
+    ensure(s.size());
+    if (!s.empty()) std::memcpy(out_.data() + size_, s.data(), s.size());
+    size_ += s.size();
+  }
+  // A delta time and a message of two or three bytes, with one size check.
+  void vlqAndBytes(std::uint32_t value, std::uint8_t status, std::uint8_t data1,
+                   std::uint8_t data2, bool threeBytes) {
+    ensure(7);
+    vlqUnchecked(value);
+    std::uint8_t* out = out_.data() + size_;
+    out[0] = status;
+    out[1] = data1;
+    out[2] = data2;  // harmless past a two-byte message: the next write covers it
+    size_ += threeBytes ? 3 : 2;
+  }
   void vlq(std::uint32_t value) {
+    ensure(4);
+    vlqUnchecked(value);
+  }
+  void vlqUnchecked(std::uint32_t value) {
     value = std::min(value, kMaxDelta);
-    std::uint8_t buffer[4];
-    int count = 0;
-    do {
-      buffer[count++] = static_cast<std::uint8_t>(value & 0x7F);
-      value >>= 7;
-    } while (value != 0);
-    while (count > 1) byte(static_cast<std::uint8_t>(buffer[--count] | 0x80));
-    byte(buffer[0]);
+    if (value >= 1u << 21) out_[size_++] = static_cast<std::uint8_t>(0x80 | (value >> 21));
+    if (value >= 1u << 14) out_[size_++] = static_cast<std::uint8_t>(0x80 | ((value >> 14) & 0x7F));
+    if (value >= 1u << 7) out_[size_++] = static_cast<std::uint8_t>(0x80 | ((value >> 7) & 0x7F));
+    out_[size_++] = static_cast<std::uint8_t>(value & 0x7F);
   }
   void bigEndian32(std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)
       out_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
   }
   void littleEndian(std::uint64_t value, int count) {
-    for (int i = 0; i < count; ++i) byte(static_cast<std::uint8_t>(value >> (8 * i)));
+    ensure(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) out_[size_++] = static_cast<std::uint8_t>(value >> (8 * i));
   }
-  std::size_t size() const { return out_.size(); }
+  std::size_t size() const { return size_; }
 
  private:
+  void ensure(std::size_t extra) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (size_ + extra > out_.size()) out_.resize(size_ + extra + kBlock);
+  }
+
   std::vector<std::uint8_t>& out_;
+  std::size_t size_ = 0;
 };
 
 // A NoteOff still to be written. Slots are numbered like the cells of a table that takes the
@@ -75,9 +108,51 @@ struct PendingOff {
   int slot;
   std::uint8_t channel;
   std::uint8_t key;
-  bool operator>(const PendingOff& other) const {
-    return offTick != other.offTick ? offTick > other.offTick : slot > other.slot;
+  bool operator<(const PendingOff& other) const {
+    return offTick != other.offTick ? offTick < other.offTick : slot < other.slot;
   }
+  bool operator>(const PendingOff& other) const { return other < *this; }
+};
+
+// The pending NoteOffs, earliest first. A handful sound at a time in real music, and a flat array
+// with the earliest marked beats a heap there; with many at once it becomes a heap.
+class PendingOffQueue {
+ public:
+  bool empty() const { return items_.empty(); }
+  const PendingOff& top() const { return heap_ ? items_.front() : items_[earliest_]; }
+
+  void push(const PendingOff& off) {
+    if (heap_) {
+      items_.push_back(off);
+      std::push_heap(items_.begin(), items_.end(), std::greater<>());
+      return;
+    }
+    items_.push_back(off);
+    if (items_.size() == 1 || off < items_[earliest_]) earliest_ = items_.size() - 1;
+    if (items_.size() > kFlatLimit) {
+      std::make_heap(items_.begin(), items_.end(), std::greater<>());
+      heap_ = true;
+    }
+  }
+
+  void pop() {
+    if (heap_) {
+      std::pop_heap(items_.begin(), items_.end(), std::greater<>());
+      items_.pop_back();
+      return;
+    }
+    items_[earliest_] = items_.back();
+    items_.pop_back();
+    earliest_ = 0;
+    for (std::size_t i = 1; i < items_.size(); ++i)
+      if (items_[i] < items_[earliest_]) earliest_ = i;
+  }
+
+ private:
+  static constexpr std::size_t kFlatLimit = 32;
+  std::vector<PendingOff> items_;
+  std::size_t earliest_ = 0;
+  bool heap_ = false;
 };
 
 class TrackWriter {
@@ -86,6 +161,8 @@ class TrackWriter {
       : song_(song), track_(song.track(slot)), slot_(slot), sink_(sink) {
     lastParameter_.fill(kNoParameter);
     lastDrumKey_.fill(-1);
+    queueHead_.fill(-1);
+    queueTail_.fill(-1);
   }
 
   void Write();
@@ -93,6 +170,26 @@ class TrackWriter {
  private:
   enum class MapKind { None, Tempo, Key, Meter };
 
+  // A channel message at tick: its delta time and its bytes.
+  void Message(std::uint64_t tick, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+    Message(tick, status, data1, data2, true);
+  }
+  void Message(std::uint64_t tick, std::uint8_t status, std::uint8_t data1) {
+    Message(tick, status, data1, 0, false);
+  }
+  void Message(std::uint64_t tick, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+               bool threeBytes) {
+    if (tick >= lastTick_ && tick - lastTick_ <= kMaxDelta) [[likely]] {
+      sink_.vlqAndBytes(static_cast<std::uint32_t>(tick - lastTick_), status, data1, data2,
+                        threeBytes);
+      lastTick_ = tick;
+      return;
+    }
+    Delta(tick);
+    sink_.byte(status);
+    sink_.byte(data1);
+    if (threeBytes) sink_.byte(data2);
+  }
   void Delta(std::uint64_t tick) {
     std::uint64_t delta = tick > lastTick_ ? tick - lastTick_ : 0;
     // A gap longer than four bytes of delta time can hold is bridged by empty text events,
@@ -119,12 +216,15 @@ class TrackWriter {
   void WriteEvent(std::size_t index);
   void Controller(std::uint64_t tick, bool& first, std::uint8_t status, std::uint8_t number,
                   std::uint8_t value) {
-    Delta(first ? tick : lastTick_);
+    Message(first ? tick : lastTick_, status, number, value);
     first = false;
-    sink_.bytes({status, number, value});
   }
   void StartNote(std::size_t index);
-  std::vector<std::int64_t> NextOnOfSameKey() const;
+  static std::size_t KeyCell(const Event& note) {
+    return static_cast<std::size_t>(note.channel()) * 128 + (note.data1 & 0x7F);
+  }
+  std::uint64_t CutByNextOfSameKey(std::size_t index, std::uint64_t offTick);
+  int TakeFreeSlot();
 
   const Song& song_;
   const Track& track_;
@@ -133,29 +233,46 @@ class TrackWriter {
   std::uint64_t lastTick_ = 0;
   std::array<int, 16> lastParameter_{};
   std::array<int, 16> lastDrumKey_{};
-  std::priority_queue<PendingOff, std::vector<PendingOff>, std::greater<>> pendingOffs_;
-  std::priority_queue<int, std::vector<int>, std::greater<>> freeSlots_;
-  int slotsUsed_ = 0;
-  std::vector<std::int64_t> nextOnOfSameKey_;
+  PendingOffQueue pendingOffs_;
+  std::vector<std::uint64_t> usedSlots_;  // a bit per slot of the NoteOff table
+  // NoteOns indexed ahead of the writing, for the notes cut by the next one of their key.
+  struct QueuedNote {
+    std::uint32_t tick;
+    std::int32_t next;  // the next entry of the same key, -1 for none
+  };
+  std::size_t frontier_ = 0;
+  std::vector<QueuedNote> queued_;
+  std::array<std::int32_t, 16 * 128> queueHead_;
+  std::array<std::int32_t, 16 * 128> queueTail_;
   std::size_t nextTempo_ = 0;
   std::size_t nextKey_ = 0;
   std::size_t nextMeter_ = 0;
 };
 
-std::vector<std::int64_t> TrackWriter::NextOnOfSameKey() const {
-  // For each NoteOn, the index of the next NoteOn of its channel and key (-1 for none).
+std::uint64_t TrackWriter::CutByNextOfSameKey(std::size_t index, std::uint64_t offTick) {
+  // Index the NoteOns ahead up to the note's end, each key's in a queue in array order; this
+  // note is then the first of its key's queue, and the one after it is the next of its key.
   const auto& events = track_.events();
-  std::vector<std::int64_t> next(events.size(), -1);
-  std::array<std::int64_t, 16 * 128> later;
-  later.fill(-1);
-  for (std::size_t i = events.size(); i-- > 0;) {
-    const Event& event = events[i];
-    if (event.type() != EventType::NoteOn) continue;
-    const std::size_t cell = static_cast<std::size_t>(event.channel()) * 128 + (event.data1 & 0x7F);
-    next[i] = later[cell];
-    later[cell] = static_cast<std::int64_t>(i);
+  while (frontier_ < events.size() && (frontier_ <= index || events[frontier_].tick < offTick)) {
+    const Event& ahead = events[frontier_++];
+    if (ahead.type() != EventType::NoteOn) continue;
+    const std::size_t cell = KeyCell(ahead);
+    const auto entry = static_cast<std::int32_t>(queued_.size());
+    queued_.push_back({ahead.tick, -1});
+    if (queueTail_[cell] >= 0)
+      queued_[static_cast<std::size_t>(queueTail_[cell])].next = entry;
+    else
+      queueHead_[cell] = entry;
+    queueTail_[cell] = entry;
   }
-  return next;
+  const std::size_t cell = KeyCell(events[index]);
+  std::int32_t& head = queueHead_[cell];
+  head = queued_[static_cast<std::size_t>(head)].next;  // this note leaves its queue
+  if (head < 0) {
+    queueTail_[cell] = -1;
+    return offTick;
+  }
+  return std::min<std::uint64_t>(offTick, queued_[static_cast<std::size_t>(head)].tick);
 }
 
 TrackWriter::MapKind TrackWriter::EarliestMapEntry(std::uint64_t target,
@@ -208,21 +325,25 @@ void TrackWriter::WriteMapEntry(MapKind kind, std::uint64_t tick) {
   }
 }
 
+int TrackWriter::TakeFreeSlot() {
+  for (std::size_t word = 0; word < usedSlots_.size(); ++word) {
+    if (usedSlots_[word] != ~std::uint64_t{0}) {
+      const int bit = std::countr_one(usedSlots_[word]);
+      usedSlots_[word] |= std::uint64_t{1} << bit;
+      return static_cast<int>(word * 64) + bit;
+    }
+  }
+  usedSlots_.push_back(1);
+  return static_cast<int>((usedSlots_.size() - 1) * 64);
+}
+
 void TrackWriter::StartNote(std::size_t index) {
   const Event& note = track_[static_cast<int>(index)];
   std::uint64_t offTick = std::min<std::uint64_t>(std::uint64_t{note.tick} + note.length,
                                                   std::numeric_limits<std::uint32_t>::max());
   // A later NoteOn of the same key cuts this note where it begins.
-  if (const std::int64_t next = nextOnOfSameKey_[index]; next >= 0)
-    offTick = std::min<std::uint64_t>(offTick, track_[static_cast<int>(next)].tick);
-  int slot = slotsUsed_;
-  if (!freeSlots_.empty()) {
-    slot = freeSlots_.top();
-    freeSlots_.pop();
-  } else {
-    ++slotsUsed_;
-  }
-  pendingOffs_.push({offTick, slot, static_cast<std::uint8_t>(note.channel()), note.data1});
+  offTick = CutByNextOfSameKey(index, offTick);
+  pendingOffs_.push({offTick, TakeFreeSlot(), static_cast<std::uint8_t>(note.channel()), note.data1});
 }
 
 void TrackWriter::WriteEvent(std::size_t index) {
@@ -235,19 +356,16 @@ void TrackWriter::WriteEvent(std::size_t index) {
 
   switch (event.type()) {
     case EventType::NoteOn:
-      Delta(tick);
-      sink_.bytes({event.status, event.data1, event.data2});
+      Message(tick, event.status, event.data1, event.data2);
       StartNote(index);
       break;
     case EventType::PoliPress:
     case EventType::PitchBend:
-      Delta(tick);
-      sink_.bytes({event.status, event.data1, event.data2});
+      Message(tick, event.status, event.data1, event.data2);
       break;
     case EventType::ProgChg:
     case EventType::ChanPress:
-      Delta(tick);
-      sink_.bytes({event.status, event.data1});
+      Message(tick, event.status, event.data1);
       break;
     case EventType::ContrChg:
       if (event.data1 < kControllerCount)
@@ -343,7 +461,6 @@ void TrackWriter::Write() {
   if (slot_ == 0 && !song_.copyright.empty()) Meta(0, 0x02, song_.copyright);
   Meta(0, 0x03, std::string_view(track_.name).substr(0, kMaxNameLength));
 
-  nextOnOfSameKey_ = NextOnOfSameKey();
   const std::size_t count = track_.events().size();
   std::size_t next = 0;
   while (true) {
@@ -354,9 +471,8 @@ void TrackWriter::Write() {
     if (!pendingOffs_.empty() && pendingOffs_.top().offTick <= target) {
       const PendingOff off = pendingOffs_.top();
       pendingOffs_.pop();
-      freeSlots_.push(off.slot);
-      Delta(off.offTick);
-      sink_.bytes({static_cast<std::uint8_t>(0x90 | off.channel), off.key, 0});
+      usedSlots_[static_cast<std::size_t>(off.slot / 64)] &= ~(std::uint64_t{1} << (off.slot % 64));
+      Message(off.offTick, static_cast<std::uint8_t>(0x90 | off.channel), off.key, 0);
       continue;
     }
     if (map != MapKind::None) {
@@ -375,16 +491,19 @@ void TrackWriter::Write() {
 
 std::vector<std::uint8_t> EncodeSong(const Song& song) {
   std::vector<std::uint8_t> out;
-  out.reserve(64 + song.eventCount() * 6);
-  ByteSink sink(out);
-  // Track 0 carries the maps and the copyright, so it is written even for an empty Song.
-  const int tracks = std::max(song.trackCount(), 1);
-  const auto division = static_cast<std::uint16_t>(song.ticksPerQuarter);
-  sink.text("MThd");
-  sink.bytes({0, 0, 0, 6, 0, 1, static_cast<std::uint8_t>(tracks >> 8),
-              static_cast<std::uint8_t>(tracks), static_cast<std::uint8_t>(division >> 8),
-              static_cast<std::uint8_t>(division)});
-  for (int slot = 0; slot < tracks; ++slot) TrackWriter(song, slot, sink).Write();
+  // Most Events take 3 to 6 bytes; pages reserved but not written cost nothing.
+  out.reserve(4096 + song.eventCount() * 8);
+  {
+    ByteSink sink(out);
+    // Track 0 carries the maps and the copyright, so it is written even for an empty Song.
+    const int tracks = std::max(song.trackCount(), 1);
+    const auto division = static_cast<std::uint16_t>(song.ticksPerQuarter);
+    sink.text("MThd");
+    sink.bytes({0, 0, 0, 6, 0, 1, static_cast<std::uint8_t>(tracks >> 8),
+                static_cast<std::uint8_t>(tracks), static_cast<std::uint8_t>(division >> 8),
+                static_cast<std::uint8_t>(division)});
+    for (int slot = 0; slot < tracks; ++slot) TrackWriter(song, slot, sink).Write();
+  }  // the sink trims the image to what was written
   return out;
 }
 
