@@ -1,9 +1,9 @@
 // davuvi-cli info FILE: a summary of a MIDI file for a human reader.
 
 #include <algorithm>
-#include <memory>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cli/CliSupport.h"

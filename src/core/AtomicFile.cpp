@@ -12,7 +12,9 @@ namespace davuvi {
 
 namespace {
 
-FileWriteResult Failure(int error) { return {false, std::strerror(error)}; }
+FileWriteResult Failure(int error) {
+  return {false, std::strerror(error)};
+}
 
 std::filesystem::path ResolveLink(const std::filesystem::path& path) {
   std::error_code error;

@@ -8,16 +8,16 @@ namespace {
 constexpr std::array<int, kControllerCount> kMixerTypeOfController = [] {
   std::array<int, kControllerCount> types{};
   types.fill(kNoConversion);
-  for (int i = 1; i <= 4; ++i) types[i] = i - 1;      // modulation .. portamento time
-  for (int i = 6; i <= 8; ++i) types[i] = i - 2;      // balance, panorama, expression
-  for (int i = 14; i <= 19; ++i) types[i] = i - 7;    // portamento control .. phaser
-  for (int i = 23; i <= 26; ++i) types[i] = i - 2;    // XG harmonic content .. brightness
-  for (int i = 28; i <= 30; ++i) types[i] = i + 2;    // user 1, user 2, XG sound variation
+  for (int i = 1; i <= 4; ++i) types[i] = i - 1;    // modulation .. portamento time
+  for (int i = 6; i <= 8; ++i) types[i] = i - 2;    // balance, panorama, expression
+  for (int i = 14; i <= 19; ++i) types[i] = i - 7;  // portamento control .. phaser
+  for (int i = 23; i <= 26; ++i) types[i] = i - 2;  // XG harmonic content .. brightness
+  for (int i = 28; i <= 30; ++i) types[i] = i + 2;  // user 1, user 2, XG sound variation
   return types;
 }();
 
-constexpr int kFirstSwitchIndex = 9;   // sustain
-constexpr int kLastSwitchIndex = 13;   // hold
+constexpr int kFirstSwitchIndex = 9;  // sustain
+constexpr int kLastSwitchIndex = 13;  // hold
 constexpr int kFirstNrpnType = 13;
 constexpr int kDefaultBestCount = 3;
 
@@ -46,17 +46,17 @@ int ConvertControl(std::string_view direction, std::string_view kind, int number
   if (!toMixer && direction != "mixtoorv") return kNoConversion;
   if (kind == "contr") return toMixer ? ControllerToMixer(number) : MixerToController(number);
   if (kind == "nrpn") {
-    if (toMixer) return number >= 0 && number < kNrpnParameterCount ? number + kFirstNrpnType
-                                                                    : kNoConversion;
+    if (toMixer)
+      return number >= 0 && number < kNrpnParameterCount ? number + kFirstNrpnType : kNoConversion;
     return number >= kFirstNrpnType && number < kFirstNrpnType + kNrpnParameterCount
                ? number - kFirstNrpnType
                : kNoConversion;
   }
   if (kind == "switch") {
     constexpr int kSwitches = kLastSwitchIndex - kFirstSwitchIndex + 1;
-    if (toMixer) return number >= kFirstSwitchIndex && number <= kLastSwitchIndex
-                            ? number - kFirstSwitchIndex
-                            : kNoConversion;
+    if (toMixer)
+      return number >= kFirstSwitchIndex && number <= kLastSwitchIndex ? number - kFirstSwitchIndex
+                                                                       : kNoConversion;
     return number >= 0 && number < kSwitches ? number + kFirstSwitchIndex : kNoConversion;
   }
   return kNoConversion;

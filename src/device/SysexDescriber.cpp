@@ -34,7 +34,9 @@ int GsPartOfBlock(int block) {
   return block <= 9 ? block : block + 1;
 }
 
-std::string PartText(int part) { return "part " + std::to_string(part); }
+std::string PartText(int part) {
+  return "part " + std::to_string(part);
+}
 
 std::string DescribeGs(std::uint8_t a1, std::uint8_t a2, std::uint8_t a3) {
   if (a1 == 0x40 && a2 == 0x00 && a3 == 0x7F) return "GS mode";
@@ -45,7 +47,8 @@ std::string DescribeGs(std::uint8_t a1, std::uint8_t a2, std::uint8_t a3) {
 
 std::string DescribeXg(std::uint8_t high, std::uint8_t mid, std::uint8_t low) {
   if (high == 0x00 && mid == 0x00 && low == 0x7E) return "XG mode";
-  if (high == 0x08 && mid < 0x10 && low == 0x07) return "XG use for rythm part " + PartText(mid + 1);
+  if (high == 0x08 && mid < 0x10 && low == 0x07)
+    return "XG use for rythm part " + PartText(mid + 1);
   return "XG parameter " + HexBytes(std::array{high, mid, low});
 }
 
@@ -85,15 +88,23 @@ int XgVariationCategory(int variationType) {
   if (variationType < 0) return 1;
   if (variationType <= 4) return 0;  // the reverb-like halls and rooms
   switch (variationType) {
-    case 5: return 1;
-    case 6: return 2;
-    case 7: return 3;
-    case 8: return 12;
-    case 9: return 13;
+    case 5:
+      return 1;
+    case 6:
+      return 2;
+    case 7:
+      return 3;
+    case 8:
+      return 12;
+    case 9:
+      return 13;
     case 10:
-    case 11: return 14;
-    case 20: return 15;
-    default: return 1;
+    case 11:
+      return 14;
+    case 20:
+      return 15;
+    default:
+      return 1;
   }
 }
 
@@ -101,9 +112,8 @@ int PartNumberInDescription(std::string_view description) {
   const std::size_t at = description.rfind("part ");
   if (at == std::string_view::npos) return 0;
   int part = 0;
-  for (std::size_t i = at + 5; i < description.size() && description[i] >= '0' &&
-                               description[i] <= '9' && part < 100;
-       ++i)
+  for (std::size_t i = at + 5;
+       i < description.size() && description[i] >= '0' && description[i] <= '9' && part < 100; ++i)
     part = part * 10 + (description[i] - '0');
   return part >= 1 && part <= 16 ? part : 0;
 }

@@ -11,7 +11,8 @@ namespace davuvi {
 
 // The longest Sysex scanned for its closing F7 before the data counts as corrupt.
 inline constexpr std::size_t kSysexScanLimit = 2049;
-inline constexpr std::string_view kCorruptSysexMessage = "Skipped corrupt SYSEX data in this file !";
+inline constexpr std::string_view kCorruptSysexMessage =
+    "Skipped corrupt SYSEX data in this file !";
 
 struct SysexDescription {
   std::string text;      // empty for no input and for corrupt data

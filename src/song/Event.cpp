@@ -6,9 +6,9 @@ namespace davuvi {
 
 namespace {
 constexpr std::array<std::string_view, 17> kEventTypeNames = {
-    "NoteOn", "PoliPress", "ContrChg", "ProgChg", "ChanPress", "NRPN",     "RPN",
-    "PitchBend", "DrNRPN", "WaveOn",   "Sysex",   "Lyric",     "Marker",   "InstrName",
-    "Text",   "CuePoint",  "ChanPrefx"};
+    "NoteOn", "PoliPress", "ContrChg", "ProgChg",  "ChanPress", "NRPN",
+    "RPN",    "PitchBend", "DrNRPN",   "WaveOn",   "Sysex",     "Lyric",
+    "Marker", "InstrName", "Text",     "CuePoint", "ChanPrefx"};
 }  // namespace
 
 std::string_view EventTypeName(std::uint8_t status) {
@@ -49,8 +49,7 @@ Event MakeSysexEvent(std::uint32_t tick, std::span<const std::uint8_t> bytesAfte
   event.tick = tick;
   event.status = EventType::Sysex;
   event.length = kOtherEventLength;
-  event.payload.assign(
-      {reinterpret_cast<const char*>(bytesAfterF0.data()), bytesAfterF0.size()});
+  event.payload.assign({reinterpret_cast<const char*>(bytesAfterF0.data()), bytesAfterF0.size()});
   return event;
 }
 

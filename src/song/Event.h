@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "song/EventTypes.h"
 #include "song/EventPayload.h"
+#include "song/EventTypes.h"
 
 namespace davuvi {
 

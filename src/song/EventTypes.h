@@ -42,14 +42,16 @@ constexpr bool IsChannelStatus(std::uint8_t status) {
 constexpr std::uint8_t TypeOf(std::uint8_t status) {
   return IsChannelStatus(status) ? static_cast<std::uint8_t>(status & 0xF0) : status;
 }
-constexpr bool IsTextType(std::uint8_t status) { return status >= 0x70 && status <= 0x74; }
+constexpr bool IsTextType(std::uint8_t status) {
+  return status >= 0x70 && status <= 0x74;
+}
 
 // The display names, in the order the editors list them.
 inline constexpr std::array<std::uint8_t, 17> kEventTypeOrder = {
-    EventType::NoteOn,  EventType::PoliPress, EventType::ContrChg,  EventType::ProgChg,
-    EventType::ChanPress, EventType::NRPN,    EventType::RPN,       EventType::PitchBend,
-    EventType::DrNRPN,  EventType::WaveOn,    EventType::Sysex,     EventType::Lyric,
-    EventType::Marker,  EventType::InstrName, EventType::Text,      EventType::CuePoint,
+    EventType::NoteOn,    EventType::PoliPress, EventType::ContrChg, EventType::ProgChg,
+    EventType::ChanPress, EventType::NRPN,      EventType::RPN,      EventType::PitchBend,
+    EventType::DrNRPN,    EventType::WaveOn,    EventType::Sysex,    EventType::Lyric,
+    EventType::Marker,    EventType::InstrName, EventType::Text,     EventType::CuePoint,
     EventType::ChanPrefx};
 
 // "NoteOn", "ContrChg", ...; empty for a code that is not a Song type.
@@ -60,7 +62,7 @@ std::optional<std::uint8_t> EventTypeFromName(std::string_view name);
 // Internal controller index 0..30 and the MIDI controller number it stands for.
 inline constexpr int kControllerCount = 31;
 inline constexpr std::array<std::uint8_t, kControllerCount> kControllerNumberOfIndex = {
-    0, 1, 2, 4, 5, 7, 8, 10, 11, 64, 65, 66, 67, 69, 84, 91,
+    0,  1,  2,  4,  5,   7,   8,   10, 11, 64, 65, 66, 67, 69, 84, 91,
     92, 93, 94, 95, 120, 121, 123, 71, 72, 73, 74, 32, 16, 17, 70};
 inline constexpr std::uint8_t kNoIndex = 255;
 

@@ -18,7 +18,7 @@ constexpr int kOpenNoteSlots = 40;
 // Real files spend 4 to 8 bytes on an Event (running status, NoteOffs folded into lengths).
 constexpr std::size_t kBytesPerEventEstimate = 4;
 constexpr std::size_t kHeaderSize = 14;
-constexpr std::uint32_t kMaxTextLength = 260;      // names, lyrics, markers ...
+constexpr std::uint32_t kMaxTextLength = 260;        // names, lyrics, markers ...
 constexpr std::uint32_t kMaxTextEventLength = 4096;  // plain text events
 constexpr std::uint32_t kMaxWaveOnLength = 260;
 constexpr std::uint32_t kWaveOnFixedBytes = 28;  // "RUR", channel, "<<WaveOn>>", 0, stretch ...
@@ -49,7 +49,7 @@ struct PendingParameter {
 
 // What a channel remembers across tracks.
 struct ChannelMemory {
-  int nrpnMsb = -1;             // last CC 99, -1 before the first
+  int nrpnMsb = -1;               // last CC 99, -1 before the first
   int pitchBendSensitivity = -1;  // last data entry of pitch-bend sensitivity, -1 before the first
 };
 
@@ -64,8 +64,7 @@ enum class TrackEnd { EndOfTrack, NextChunk, EndOfData, Stop };
 
 class SmfReader {
  public:
-  SmfReader(Song& song, std::span<const std::uint8_t> data, ReadOptions options,
-            Prompter& prompter)
+  SmfReader(Song& song, std::span<const std::uint8_t> data, ReadOptions options, Prompter& prompter)
       : song_(song), data_(data), options_(options), prompter_(prompter) {}
 
   // Reads every track; false when the user stopped at the open-note warning.
@@ -233,8 +232,8 @@ TrackEnd SmfReader::ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackStat
 
     if (status == 0xFF) {
       bool endOfTrack = false;
-      if (!HandleMeta(pos, state, endOfTrack)) return endOfImage_ ? TrackEnd::Stop
-                                                                   : TrackEnd::EndOfData;
+      if (!HandleMeta(pos, state, endOfTrack))
+        return endOfImage_ ? TrackEnd::Stop : TrackEnd::EndOfData;
       if (endOfTrack) return TrackEnd::EndOfTrack;
       continue;
     }
@@ -287,10 +286,8 @@ bool SmfReader::HandleMeta(std::size_t& pos, TrackState& state, bool& endOfTrack
       break;
     case 0x20:
       if (length >= 1) {
-        Event prefix = MakeChannelEvent(state.tick,
-                                        static_cast<std::uint8_t>(EventType::ChanPrefx |
-                                                                  (body[0] & 0x0F)),
-                                        0, 0);
+        Event prefix = MakeChannelEvent(
+            state.tick, static_cast<std::uint8_t>(EventType::ChanPrefx | (body[0] & 0x0F)), 0, 0);
         Store(state, std::move(prefix));
         if (options_.imageMode && (body[0] & 0x0F) == 0x0F) {
           endOfImage_ = true;
@@ -324,8 +321,8 @@ bool SmfReader::HandleMeta(std::size_t& pos, TrackState& state, bool& endOfTrack
       for (int i = 3; i >= 0; --i) waveLength = (waveLength << 8) | tail[9 + i];
       const std::string_view nameArea = text.substr(14, length - kWaveOnFixedBytes + 1);
       const std::string_view fileName = nameArea.substr(0, nameArea.find('\0'));
-      Store(state, MakeWaveOnEvent(state.tick, body[3] & 0x0F, fileName, tail[8], stretch,
-                                   waveLength));
+      Store(state,
+            MakeWaveOnEvent(state.tick, body[3] & 0x0F, fileName, tail[8], stretch, waveLength));
       break;
     }
     default:
@@ -339,11 +336,20 @@ void SmfReader::StoreText(std::uint8_t type, std::string_view raw, TrackState& s
   if (raw.size() >= limit || IsBlankText(raw)) return;
   std::uint8_t eventType = EventType::Text;
   switch (type) {
-    case 0x04: eventType = EventType::InstrName; break;
-    case 0x05: eventType = EventType::Lyric; break;
-    case 0x06: eventType = EventType::Marker; break;
-    case 0x07: eventType = EventType::CuePoint; break;
-    default: break;
+    case 0x04:
+      eventType = EventType::InstrName;
+      break;
+    case 0x05:
+      eventType = EventType::Lyric;
+      break;
+    case 0x06:
+      eventType = EventType::Marker;
+      break;
+    case 0x07:
+      eventType = EventType::CuePoint;
+      break;
+    default:
+      break;
   }
   const std::string text = ReplaceLineBreaks(raw, eventType == EventType::Lyric ? "/" : ".");
   if (eventType == EventType::Lyric) ++lyricCount_[state.slot];
@@ -507,8 +513,8 @@ void SmfReader::HandleController(int channel, std::uint8_t number, std::uint8_t 
           pending = {PendingParameter::Nrpn,
                      static_cast<std::uint8_t>(lsb - kNrpnLsbOfParameter.begin())};
       } else if (memory.nrpnMsb >= 0) {
-        const auto* msb = std::find(kDrumNrpnMsbOfParameter.begin(),
-                                    kDrumNrpnMsbOfParameter.end(), memory.nrpnMsb);
+        const auto* msb = std::find(kDrumNrpnMsbOfParameter.begin(), kDrumNrpnMsbOfParameter.end(),
+                                    memory.nrpnMsb);
         if (msb != kDrumNrpnMsbOfParameter.end())
           pending = {PendingParameter::DrumNrpn,
                      static_cast<std::uint8_t>(msb - kDrumNrpnMsbOfParameter.begin()), value};

@@ -33,7 +33,7 @@ struct LoadActions {
   bool activateSampler = false;
   bool closeSampler = false;
   std::array<SamplerSwitch, 16> samplerChannels{};
-  std::string instrumentGroup;  // a bare file name inside the program's igr folder
+  std::string instrumentGroup;              // a bare file name inside the program's igr folder
   std::optional<KnobAssignment> knobTypes;  // chosen when knob types are set automatically
 };
 

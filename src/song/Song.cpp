@@ -15,7 +15,9 @@ constexpr std::uint32_t ClampTick(std::int64_t value) {
 }
 }  // namespace
 
-Song::Song() { ResetMaps(); }
+Song::Song() {
+  ResetMaps();
+}
 
 int Song::trackCount() const {
   for (int slot = kTrackSlots - 1; slot >= 0; --slot)
@@ -117,8 +119,7 @@ double Song::TickToMs(std::int64_t tick) const {
     const std::int64_t start = i == 0 ? 0 : tempoMap[i].tick;
     const bool last = i + 1 == tempoMap.size();
     const std::int64_t end = last ? tick : std::min<std::int64_t>(tick, tempoMap[i + 1].tick);
-    if (end > start)
-      ms += static_cast<double>(end - start) * 60000.0 / (quarter * tempoMap[i].bpm);
+    if (end > start) ms += static_cast<double>(end - start) * 60000.0 / (quarter * tempoMap[i].bpm);
     if (last || tick <= tempoMap[i + 1].tick) break;
   }
   return ms;
@@ -128,7 +129,8 @@ std::int64_t Song::MsToTick(double ms) const {
   const double quarter = ticksPerQuarter > 0 ? ticksPerQuarter : 1;
   // A hair of tolerance so that MsToTick(TickToMs(t)) gives t back despite rounding.
   constexpr double kEpsilon = 1e-6;
-  if (tempoMap.empty()) return static_cast<std::int64_t>(std::floor(ms * quarter * 120.0 / 60000.0 + kEpsilon));
+  if (tempoMap.empty())
+    return static_cast<std::int64_t>(std::floor(ms * quarter * 120.0 / 60000.0 + kEpsilon));
   if (ms < 0)
     return static_cast<std::int64_t>(
         std::floor(ms * quarter * tempoMap.front().bpm / 60000.0 + kEpsilon));

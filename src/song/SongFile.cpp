@@ -10,8 +10,8 @@ bool ClearSong(Song& song, bool quiet, Prompter& prompter) {
     if (!song.fileName.empty()) question += " to " + song.fileName;
     question += " ?";
     while (true) {
-      const Answer answer = prompter.ask(question, "MIDI Davuvi", Buttons::YesNoCancel,
-                                         Icon::Question);
+      const Answer answer =
+          prompter.ask(question, "MIDI Davuvi", Buttons::YesNoCancel, Icon::Question);
       if (answer == Answer::Cancel) return false;
       if (answer != Answer::Yes || SaveSong(song, prompter)) break;
     }

@@ -10,7 +10,9 @@ constexpr std::size_t kCommandArgumentStart = 12;  // after "RUR:MESSAGE:" or "R
 constexpr std::uint32_t kSongTextThreshold = 40;
 }  // namespace
 
-bool IsBlankText(std::string_view text) { return text.empty() || text == " "; }
+bool IsBlankText(std::string_view text) {
+  return text.empty() || text == " ";
+}
 
 std::string ReplaceLineBreaks(std::string_view text, std::string_view replacement) {
   std::string result;
@@ -99,8 +101,8 @@ void AskAboutSongText(const std::array<std::uint32_t, kTrackSlots>& lyricCount,
   int& songTextTrack = settings.karaoke.songtexttrack;
   if (trackNumber != songTextTrack) {
     const std::string question =
-        "This midi file seems to contain song text events in track " +
-        std::to_string(trackNumber) + ".\nAnd not, as specified in MIDI Davuvi's settings, in track " +
+        "This midi file seems to contain song text events in track " + std::to_string(trackNumber) +
+        ".\nAnd not, as specified in MIDI Davuvi's settings, in track " +
         std::to_string(songTextTrack) + ".\n\nDo you want to change the settings to this track ?";
     if (prompter.ask(question, "Song text events", Buttons::YesNo, Icon::Question) == Answer::Yes)
       songTextTrack = trackNumber;

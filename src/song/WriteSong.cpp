@@ -60,8 +60,8 @@ class ByteSink {
     size_ += s.size();
   }
   // A delta time and a message of two or three bytes, with one size check.
-  void vlqAndBytes(std::uint32_t value, std::uint8_t status, std::uint8_t data1,
-                   std::uint8_t data2, bool threeBytes) {
+  void vlqAndBytes(std::uint32_t value, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                   bool threeBytes) {
     ensure(7);
     vlqUnchecked(value);
     std::uint8_t* out = out_.data() + size_;
@@ -343,7 +343,8 @@ void TrackWriter::StartNote(std::size_t index) {
                                                   std::numeric_limits<std::uint32_t>::max());
   // A later NoteOn of the same key cuts this note where it begins.
   offTick = CutByNextOfSameKey(index, offTick);
-  pendingOffs_.push({offTick, TakeFreeSlot(), static_cast<std::uint8_t>(note.channel()), note.data1});
+  pendingOffs_.push(
+      {offTick, TakeFreeSlot(), static_cast<std::uint8_t>(note.channel()), note.data1});
 }
 
 void TrackWriter::WriteEvent(std::size_t index) {
@@ -415,18 +416,29 @@ void TrackWriter::WriteEvent(std::size_t index) {
       const auto data = event.sysexData();
       if (data.empty()) break;
       const auto end = std::find(data.begin(), data.end(), 0xF7);
-      const std::size_t length = end == data.end() ? data.size() : std::size_t(end - data.begin()) + 1;
+      const std::size_t length =
+          end == data.end() ? data.size() : std::size_t(end - data.begin()) + 1;
       Delta(tick);
       sink_.byte(0xF0);
       sink_.vlq(static_cast<std::uint32_t>(length));
       sink_.text(event.payload.view().substr(0, length));
       break;
     }
-    case EventType::Lyric: Meta(tick, 0x05, event.text()); break;
-    case EventType::Marker: Meta(tick, 0x06, event.text()); break;
-    case EventType::InstrName: Meta(tick, 0x04, event.text()); break;
-    case EventType::Text: Meta(tick, 0x01, event.text()); break;
-    case EventType::CuePoint: Meta(tick, 0x07, event.text()); break;
+    case EventType::Lyric:
+      Meta(tick, 0x05, event.text());
+      break;
+    case EventType::Marker:
+      Meta(tick, 0x06, event.text());
+      break;
+    case EventType::InstrName:
+      Meta(tick, 0x04, event.text());
+      break;
+    case EventType::Text:
+      Meta(tick, 0x01, event.text());
+      break;
+    case EventType::CuePoint:
+      Meta(tick, 0x07, event.text());
+      break;
     case EventType::ChanPrefx:
       Delta(tick);
       sink_.bytes({0xFF, 0x20, 0x01, static_cast<std::uint8_t>(channel)});
@@ -512,8 +524,8 @@ bool WriteSong(const Song& song, const std::filesystem::path& path, Prompter& pr
   while (true) {
     const FileWriteResult result = ReplaceFileAtomically(path, image);
     if (result.ok) return true;
-    const std::string message = std::string(kCantWriteMessage) + "\n" + path.string() + "\n" +
-                                result.error;
+    const std::string message =
+        std::string(kCantWriteMessage) + "\n" + path.string() + "\n" + result.error;
     if (prompter.ask(message, kSaveCaption, Buttons::RetryCancel, Icon::Error) != Answer::Retry)
       return false;
   }

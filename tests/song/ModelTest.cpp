@@ -36,13 +36,13 @@ struct MbtCase {
 };
 
 TEST(SongModel, TickAndPositionConversions) {
-  Song song;  // 4/4 at 120 Ticks per quarter
-  song.InsertMeter(960, 3, 4);  // 3/4 from measure 2 on
+  Song song;                              // 4/4 at 120 Ticks per quarter
+  song.InsertMeter(960, 3, 4);            // 3/4 from measure 2 on
   song.InsertMeter(960 + 3 * 360, 6, 8);  // 6/8 from measure 5 on
   const MbtCase cases[] = {
-      {0, {0, 0, 0}},       {479, {0, 3, 119}},       {480, {1, 0, 0}},
-      {960, {2, 0, 0}},     {960 + 360, {3, 0, 0}},   {960 + 359, {2, 2, 119}},
-      {2040, {5, 0, 0}},    {2040 + 60, {5, 1, 0}},   {2040 + 360 + 61, {6, 1, 1}},
+      {0, {0, 0, 0}},    {479, {0, 3, 119}},     {480, {1, 0, 0}},
+      {960, {2, 0, 0}},  {960 + 360, {3, 0, 0}}, {960 + 359, {2, 2, 119}},
+      {2040, {5, 0, 0}}, {2040 + 60, {5, 1, 0}}, {2040 + 360 + 61, {6, 1, 1}},
   };
   for (const MbtCase& c : cases) {
     EXPECT_EQ(song.TickToMbt(c.tick), c.mbt) << c.tick;
@@ -110,9 +110,9 @@ TEST(SongModel, MapsHoldAtMost100Entries) {
   Song song;
   for (std::uint32_t i = 1; i < 100; ++i) EXPECT_TRUE(song.InsertTempo(i * 10, 100.0 + i));
   EXPECT_EQ(song.tempoMap.size(), 100u);
-  EXPECT_FALSE(song.InsertTempo(5000, 1.0));   // after the last: dropped
-  EXPECT_FALSE(song.InsertTempo(15, 1.0));     // in the middle of a full map: refused
-  EXPECT_TRUE(song.InsertTempo(20, 77.0));     // an entry at the same tick is replaced
+  EXPECT_FALSE(song.InsertTempo(5000, 1.0));  // after the last: dropped
+  EXPECT_FALSE(song.InsertTempo(15, 1.0));    // in the middle of a full map: refused
+  EXPECT_TRUE(song.InsertTempo(20, 77.0));    // an entry at the same tick is replaced
   EXPECT_EQ(song.tempoMap[2].bpm, 77.0);
   EXPECT_EQ(song.tempoMap.size(), 100u);
   // Meter entries are keyed by measure.

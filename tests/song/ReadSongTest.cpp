@@ -16,7 +16,9 @@ std::string Chars(const Track& track) {
   return out;
 }
 
-Bytes OneTrack(const TrackBuilder& track, int format = 1) { return Smf(format, 120, {track}); }
+Bytes OneTrack(const TrackBuilder& track, int format = 1) {
+  return Smf(format, 120, {track});
+}
 
 TEST(ReadSong, NotePairing) {
   // On and off at one tick give length 1; the first off of two overlapping notes of one key
@@ -66,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"unknown_nrpn_skipped", {{99, 1}, {98, 0x30}, {6, 64}}, ""},
         FoldCase{"drum_nrpn", {{99, 0x18}, {98, 38}, {6, 50}}, "DrNRPN:4:50"},
         FoldCase{"lsb_before_msb", {{98, 0x20}, {6, 5}}, ""},
-        FoldCase{"renumbered", {{7, 100}, {10, 64}, {91, 40}, {70, 3}}, "ContrChg:5:100 "
+        FoldCase{"renumbered",
+                 {{7, 100}, {10, 64}, {91, 40}, {70, 3}},
+                 "ContrChg:5:100 "
                  "ContrChg:7:64 ContrChg:15:40 ContrChg:30:3"},
         FoldCase{"unheld_controllers", {{38, 1}, {3, 5}, {127, 0}}, ""}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -106,12 +110,12 @@ TEST(ReadSong, TextRules) {
 
 TEST(ReadSong, Maps) {
   TrackBuilder t;
-  t.meta(0, 0x51, "\x07\xA1\x20");                 // 120 bpm: equal to the tempo in force
-  t.meta(480, 0x51, std::string("\x09\x27\xC0", 3));  // 600000 us: 100 bpm
-  t.meta(0, 0x51, std::string("\x00\x00\x00", 3));    // 0 us: refused
+  t.meta(0, 0x51, "\x07\xA1\x20");                      // 120 bpm: equal to the tempo in force
+  t.meta(480, 0x51, std::string("\x09\x27\xC0", 3));    // 600000 us: 100 bpm
+  t.meta(0, 0x51, std::string("\x00\x00\x00", 3));      // 0 us: refused
   t.meta(0, 0x58, std::string("\x03\x02\x18\x08", 4));  // 3/4 at measure 1
-  t.meta(0, 0x59, std::string("\xFE\x01", 2));           // 2 flats, minor
-  t.meta(0, 0x58, std::string("\x06\x03\x18\x08", 4));   // replaces: 6/8 at measure 1
+  t.meta(0, 0x59, std::string("\xFE\x01", 2));          // 2 flats, minor
+  t.meta(0, 0x58, std::string("\x06\x03\x18\x08", 4));  // replaces: 6/8 at measure 1
   t.end();
   const Song song = ReadBytes(OneTrack(t)).song;
   ASSERT_EQ(song.tempoMap.size(), 2u);
@@ -280,8 +284,8 @@ TEST(ReadSong, SongCharacterFromEvents) {
 
 TEST(ReadSong, KnobTypesFromControllerCounts) {
   TrackBuilder t;
-  for (int i = 0; i < 4; ++i) t.event(1, {0xB2, 91, 10});  // reverb four times on channel 3
-  for (int i = 0; i < 3; ++i) t.event(1, {0xB2, 93, 10});  // chorus only three times
+  for (int i = 0; i < 4; ++i) t.event(1, {0xB2, 91, 10});   // reverb four times on channel 3
+  for (int i = 0; i < 3; ++i) t.event(1, {0xB2, 93, 10});   // chorus only three times
   for (int i = 0; i < 5; ++i) t.event(1, {0xB2, 66, 127});  // sostenuto five times
   t.end();
   Settings settings;
@@ -395,7 +399,8 @@ struct DamageCase {
 };
 
 Bytes WithTracks(std::initializer_list<Bytes> chunks, std::uint32_t headerLength = 6) {
-  Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, static_cast<std::uint8_t>(headerLength), 0, 1, 0, 2, 0, 96};
+  Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, static_cast<std::uint8_t>(headerLength),
+               0,   1,   0,   2,   0, 96};
   out.resize(8 + headerLength, 0);
   for (const Bytes& chunk : chunks) out.insert(out.end(), chunk.begin(), chunk.end());
   return out;
@@ -431,7 +436,8 @@ std::vector<DamageCase> DamageCases() {
       {"truncated", truncated, {2}},
       {"lying_track_length", WithTracks({Chunk("MTrk", note, 0x7FFFFFFF)}), {1}},
       {"short_track_length", WithTracks({Chunk("MTrk", note, 2), Chunk("MTrk", note)}), {1, 1}},
-      {"no_end_of_track_before_next", WithTracks({Chunk("MTrk", noEnd), Chunk("MTrk", note)}),
+      {"no_end_of_track_before_next",
+       WithTracks({Chunk("MTrk", noEnd), Chunk("MTrk", note)}),
        {1, 1}},
       {"no_end_of_track_at_end", WithTracks({Chunk("MTrk", noEnd)}), {1}},
       {"endless_delta", WithTracks({Chunk("MTrk", endlessDelta)}), {1}},
@@ -439,7 +445,8 @@ std::vector<DamageCase> DamageCases() {
       {"lying_sysex_length", WithTracks({Chunk("MTrk", lyingSysex)}), {1}},
       {"cut_channel_message", WithTracks({Chunk("MTrk", cutChannelMessage)}), {1}},
       {"other_chunk_between_tracks",
-       WithTracks({Chunk("MTrk", note), Chunk("XFIH", twoNotes), Chunk("MTrk", twoNotes)}), {1, 2}},
+       WithTracks({Chunk("MTrk", note), Chunk("XFIH", twoNotes), Chunk("MTrk", twoNotes)}),
+       {1, 2}},
       {"long_header", WithTracks({Chunk("MTrk", twoNotes), Chunk("MTrk", note)}, 10), {2, 1}},
       {"junk_after_end_of_track",
        [&] {

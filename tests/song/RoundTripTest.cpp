@@ -69,10 +69,18 @@ class RandomSongMaker {
                                    voice.second, static_cast<std::uint8_t>(Pick(1, 127)), length);
           break;
         }
-        case 1: event = MakeChannelEvent(tick, 0xA0 | channel, Byte(), Byte()); break;
-        case 2: event = MakeChannelEvent(tick, 0xB0 | channel, Byte(30), Byte()); break;
-        case 3: event = MakeChannelEvent(tick, 0xC0 | channel, Byte(), 0); break;
-        case 4: event = MakeChannelEvent(tick, 0xD0 | channel, Byte(), 0); break;
+        case 1:
+          event = MakeChannelEvent(tick, 0xA0 | channel, Byte(), Byte());
+          break;
+        case 2:
+          event = MakeChannelEvent(tick, 0xB0 | channel, Byte(30), Byte());
+          break;
+        case 3:
+          event = MakeChannelEvent(tick, 0xC0 | channel, Byte(), 0);
+          break;
+        case 4:
+          event = MakeChannelEvent(tick, 0xD0 | channel, Byte(), 0);
+          break;
         case 5: {
           const auto parameter = Byte(8);
           event = MakeChannelEvent(tick, 0x50 | channel, parameter, parameter == 8 ? 0 : Byte());
@@ -83,7 +91,9 @@ class RandomSongMaker {
           event = MakeChannelEvent(tick, 0x60 | channel, parameter, parameter == 1 ? 0 : Byte());
           break;
         }
-        case 7: event = MakeChannelEvent(tick, 0xE0 | channel, Byte(), Byte()); break;
+        case 7:
+          event = MakeChannelEvent(tick, 0xE0 | channel, Byte(), Byte());
+          break;
         case 8:
           event = MakeChannelEvent(tick, 0x20 | channel, Byte(9), Byte());
           event.data3 = Byte();
@@ -100,7 +110,9 @@ class RandomSongMaker {
           event = MakeSysexEvent(tick, data);
           break;
         }
-        case 11: event = MakeChannelEvent(tick, 0x10 | channel, 0, 0); break;
+        case 11:
+          event = MakeChannelEvent(tick, 0x10 | channel, 0, 0);
+          break;
         default: {
           constexpr std::uint8_t kTexts[] = {0x70, 0x71, 0x72, 0x73, 0x74};
           std::string text = RandomText(1, 250);

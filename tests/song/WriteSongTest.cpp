@@ -25,7 +25,9 @@ std::vector<Bytes> TrackBodies(const Bytes& image) {
   return tracks;
 }
 
-Bytes Body(std::initializer_list<std::uint8_t> bytes) { return Bytes(bytes); }
+Bytes Body(std::initializer_list<std::uint8_t> bytes) {
+  return Bytes(bytes);
+}
 
 TEST(WriteSong, EmptySlotsBelowTheLastUsedOne) {
   Song song;
@@ -36,8 +38,9 @@ TEST(WriteSong, EmptySlotsBelowTheLastUsedOne) {
   const auto tracks = TrackBodies(image);
   ASSERT_EQ(tracks.size(), 4u);
   // Track 0 holds the maps: tempo, key, meter at tick 0.
-  EXPECT_EQ(tracks[0], Body({0, 0xFF, 0x03, 0x00, 0, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0, 0xFF,
-                             0x59, 0x02, 0, 0, 0, 0xFF, 0x58, 0x04, 4, 2, 24, 8, 0, 0xFF, 0x2F, 0}));
+  EXPECT_EQ(tracks[0], Body({0,    0xFF, 0x03, 0x00, 0,    0xFF, 0x51, 0x03, 0x07, 0xA1,
+                             0x20, 0,    0xFF, 0x59, 0x02, 0,    0,    0,    0xFF, 0x58,
+                             0x04, 4,    2,    24,   8,    0,    0xFF, 0x2F, 0}));
   for (int slot : {1, 2}) EXPECT_EQ(tracks[slot], Body({0, 0xFF, 0x03, 0, 0, 0xFF, 0x2F, 0}));
   EXPECT_EQ(tracks[3], Body({0, 0xFF, 0x03, 0, 0, 0xC0, 5, 0, 0xFF, 0x2F, 0}));
 }
@@ -48,8 +51,8 @@ TEST(WriteSong, NoteCutByTheNextOfItsKey) {
   track.append(MakeChannelEvent(0, 0x90, 60, 100, 100));
   track.append(MakeChannelEvent(50, 0x90, 60, 90, 10));
   EXPECT_EQ(TrackBodies(EncodeSong(song))[1],
-            Body({0, 0xFF, 0x03, 0, 0, 0x90, 60, 100, 50, 0x90, 60, 0, 0, 0x90, 60, 90, 10, 0x90,
-                  60, 0, 0, 0xFF, 0x2F, 0}));
+            Body({0, 0xFF, 0x03, 0,  0,  0x90, 60, 100, 50, 0x90, 60,   0,
+                  0, 0x90, 60,   90, 10, 0x90, 60, 0,   0,  0xFF, 0x2F, 0}));
 }
 
 TEST(WriteSong, ParameterSelectionsAreWrittenOnlyWhenTheyChange) {
@@ -65,13 +68,13 @@ TEST(WriteSong, ParameterSelectionsAreWrittenOnlyWhenTheyChange) {
   drum.tick = 30;
   track.append(drum);
   EXPECT_EQ(TrackBodies(EncodeSong(song))[1],
-            Body({0, 0xFF, 0x03, 0,                                      //
-                  0, 0xB1, 99, 1, 0, 0xB1, 98, 0x20, 0, 0xB1, 6, 64,     // first NRPN selects
-                  10, 0xB1, 6, 70,                                       // the second does not
-                  0, 0xB1, 101, 0, 0, 0xB1, 100, 0, 0, 0xB1, 6, 2,       // RPN
-                  0, 0xB1, 99, 0x7F, 0, 0xB1, 98, 0x7F,                  // NRPN null
-                  10, 0xB9, 99, 0x18, 0, 0xB9, 98, 38, 0, 0xB9, 6, 50,   // drum NRPN
-                  10, 0xB9, 6, 50, 0, 0xFF, 0x2F, 0}));
+            Body({0,  0xFF, 0x03, 0,                                          //
+                  0,  0xB1, 99,   1,    0, 0xB1, 98,   0x20, 0, 0xB1, 6, 64,  // first NRPN selects
+                  10, 0xB1, 6,    70,                                         // the second does not
+                  0,  0xB1, 101,  0,    0, 0xB1, 100,  0,    0, 0xB1, 6, 2,   // RPN
+                  0,  0xB1, 99,   0x7F, 0, 0xB1, 98,   0x7F,                  // NRPN null
+                  10, 0xB9, 99,   0x18, 0, 0xB9, 98,   38,   0, 0xB9, 6, 50,  // drum NRPN
+                  10, 0xB9, 6,    50,   0, 0xFF, 0x2F, 0}));
 }
 
 TEST(WriteSong, NamesAndOtherTypes) {
@@ -89,8 +92,9 @@ TEST(WriteSong, NamesAndOtherTypes) {
   const Bytes track = TrackBodies(EncodeSong(song))[0];
   Bytes expected = {0, 0xFF, 0x02, 3, '(', 'c', ')', 0, 0xFF, 0x03, 80};
   expected.insert(expected.end(), 80, 'n');
-  expected.insert(expected.end(), {0, 0xFF, 0x20, 0x01, 3, 1, 0xFF, 0x05, 2, 'l', 'a', 1, 0xF0, 5,
-                                   0x7E, 0x7F, 0x09, 0x01, 0xF7, 0, 0xFF, 0x2F, 0});
+  expected.insert(expected.end(),
+                  {0,    0xFF, 0x20, 0x01, 3,    1,    0xFF, 0x05, 2,    'l',  'a', 1,
+                   0xF0, 5,    0x7E, 0x7F, 0x09, 0x01, 0xF7, 0,    0xFF, 0x2F, 0});
   EXPECT_EQ(track, expected);
 }
 
@@ -152,11 +156,12 @@ TEST(WriteSong, SaveReplacesTheFileWholeOrNotAtAll) {
   ASSERT_TRUE(WriteSong(song, target, prompter));
   song.track(0).name = "second";
   ASSERT_TRUE(WriteSong(song, target, prompter));
-  EXPECT_EQ(ReadBytes([&] {
-              std::ifstream in(target, std::ios::binary);
-              return Bytes(std::istreambuf_iterator<char>(in), {});
-            }(),
-                      {.quiet = true})
+  EXPECT_EQ(ReadBytes(
+                [&] {
+                  std::ifstream in(target, std::ios::binary);
+                  return Bytes(std::istreambuf_iterator<char>(in), {});
+                }(),
+                {.quiet = true})
                 .song.track(0)
                 .name,
             "second");

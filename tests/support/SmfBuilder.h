@@ -53,7 +53,8 @@ inline void AppendChunk(Bytes& out, std::string_view id, const Bytes& body,
   out.insert(out.end(), id.begin(), id.end());
   const auto length =
       static_cast<std::uint32_t>(statedLength >= 0 ? statedLength : std::int64_t(body.size()));
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(length >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(length >> shift));
   out.insert(out.end(), body.begin(), body.end());
 }
 
