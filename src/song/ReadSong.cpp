@@ -164,7 +164,6 @@ bool SmfReader::ReadTracks(std::size_t pos) {
     const std::size_t chunkBytes = std::min(statedEnd, data_.size()) - pos;
     song_.track(state.slot).reserve(chunkBytes / kBytesPerEventEstimate);
     const TrackEnd end = ReadTrack(pos, statedEnd, state);
-    song_.track(state.slot).fit();
     if (end == TrackEnd::EndOfTrack) {
       pos = NextChunkAfterEndOfTrack(pos, statedEnd);
     } else if (end != TrackEnd::NextChunk) {
@@ -621,7 +620,7 @@ ReadResult ReadSongImage(Song& song, std::span<const std::uint8_t> image, ReadOp
   const std::uint32_t division = (std::uint32_t{image[12]} << 8) | image[13];
   if (division > 32767) return fail(kSmpteMessage);
   if (division == 0) return fail(kZeroDivisionMessage);
-  if (!ClearSong(song, options.quiet, prompter)) return result;
+  if (!ClearSong(song, options.quiet, prompter, EventArrays::KeepForReading)) return result;
 
   song.ticksPerQuarter = static_cast<std::int32_t>(division);
   result.format = format;
@@ -632,6 +631,8 @@ ReadResult ReadSongImage(Song& song, std::span<const std::uint8_t> image, ReadOp
 
   SmfReader reader(song, image, options, prompter);
   result.stoppedByUser = !reader.ReadTracks(firstChunk);
+  // Arrays kept from the previous Song go back where this file did not fill them.
+  for (Track& track : song.tracks) track.fit();
   reader.FinishLoading(result, settings);
   result.ok = true;
   return result;

@@ -200,12 +200,15 @@ void Song::RebuildMasterRuler() {
   for (const KeyEntry& e : keyMap) mark(masterRuler.key, TickToMbt(e.tick).measure, 'K');
 }
 
-void Song::Empty(bool resetChannelLabels) {
+void Song::Empty(bool resetChannelLabels, bool keepEventArrays) {
   copyright.clear();
   for (Track& t : tracks) {
     t.name.clear();
     if (resetChannelLabels) t.channelLabel = "--";
-    t.clear();
+    if (keepEventArrays)
+      t.clearKeepingArray();
+    else
+      t.clear();
   }
   ResetMaps();
 }

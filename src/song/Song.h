@@ -78,8 +78,9 @@ class Song {
   void ResetMaps();
   void RebuildMasterRuler();
 
-  // Frees every Event and name, resets the maps, copyright and ruler. Used by ClearSong.
-  void Empty(bool resetChannelLabels);
+  // Frees every Event and name, resets the maps, copyright and ruler. Used by ClearSong; a reader
+  // about to fill the Song again may keep the Event arrays' memory.
+  void Empty(bool resetChannelLabels, bool keepEventArrays = false);
 };
 
 }  // namespace davuvi

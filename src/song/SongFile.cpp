@@ -4,7 +4,7 @@
 
 namespace davuvi {
 
-bool ClearSong(Song& song, bool quiet, Prompter& prompter) {
+bool ClearSong(Song& song, bool quiet, Prompter& prompter, EventArrays arrays) {
   if (song.songModified && !quiet) {
     std::string question = "Save changes";
     if (!song.fileName.empty()) question += " to " + song.fileName;
@@ -16,7 +16,7 @@ bool ClearSong(Song& song, bool quiet, Prompter& prompter) {
       if (answer != Answer::Yes || SaveSong(song, prompter)) break;
     }
   }
-  song.Empty(/*resetChannelLabels=*/!quiet);
+  song.Empty(/*resetChannelLabels=*/!quiet, arrays == EventArrays::KeepForReading);
   if (!quiet) song.songModified = false;
   return true;
 }

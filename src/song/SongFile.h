@@ -12,8 +12,11 @@
 namespace davuvi {
 
 // Empties the Song. Unless quiet, unsaved changes are offered for saving first; returns false
-// when the user cancelled.
-bool ClearSong(Song& song, bool quiet, Prompter& prompter);
+// when the user cancelled. Before a read, the Event arrays' memory may be kept for the new Events
+// (the reader gives back what it does not use).
+enum class EventArrays { Release, KeepForReading };
+bool ClearSong(Song& song, bool quiet, Prompter& prompter,
+               EventArrays arrays = EventArrays::Release);
 
 // File New: ClearSong, then no file name, 120 Ticks per quarter.
 bool NewSong(Song& song, Prompter& prompter);

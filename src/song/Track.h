@@ -71,6 +71,9 @@ class Track {
   void remove(int first, int count = 1);
   // Frees every Event and its payload and releases the array.
   void clear();
+  // Frees every Event and its payload but keeps the array's memory for Events to come (a file
+  // read into the Song right after); fit() gives back what they do not need.
+  void clearKeepingArray() { events_.clear(); }
   // Gives back memory the array no longer needs after a large removal.
   void fit();
 

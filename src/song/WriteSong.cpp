@@ -143,12 +143,29 @@ class PendingOffQueue {
     }
     items_[earliest_] = items_.back();
     items_.pop_back();
+    FindEarliest();
+  }
+
+  // Brings the pending NoteOff of a channel and key forward to tick, if it is due later.
+  void cut(std::uint8_t channel, std::uint8_t key, std::uint64_t tick) {
+    for (PendingOff& off : items_) {
+      if (off.channel != channel || (off.key & 0x7F) != key || off.offTick <= tick) continue;
+      off.offTick = tick;
+      if (heap_)
+        std::make_heap(items_.begin(), items_.end(), std::greater<>());
+      else
+        FindEarliest();
+      return;
+    }
+  }
+
+ private:
+  void FindEarliest() {
     earliest_ = 0;
     for (std::size_t i = 1; i < items_.size(); ++i)
       if (items_[i] < items_[earliest_]) earliest_ = i;
   }
 
- private:
   static constexpr std::size_t kFlatLimit = 32;
   std::vector<PendingOff> items_;
   std::size_t earliest_ = 0;
@@ -161,8 +178,6 @@ class TrackWriter {
       : song_(song), track_(song.track(slot)), slot_(slot), sink_(sink) {
     lastParameter_.fill(kNoParameter);
     lastDrumKey_.fill(-1);
-    queueHead_.fill(-1);
-    queueTail_.fill(-1);
   }
 
   void Write();
@@ -223,7 +238,7 @@ class TrackWriter {
   static std::size_t KeyCell(const Event& note) {
     return static_cast<std::size_t>(note.channel()) * 128 + (note.data1 & 0x7F);
   }
-  std::uint64_t CutByNextOfSameKey(std::size_t index, std::uint64_t offTick);
+  void StartTickGroup(std::size_t first);
   int TakeFreeSlot();
 
   const Song& song_;
@@ -235,44 +250,36 @@ class TrackWriter {
   std::array<int, 16> lastDrumKey_{};
   PendingOffQueue pendingOffs_;
   std::vector<std::uint64_t> usedSlots_;  // a bit per slot of the NoteOff table
-  // NoteOns indexed ahead of the writing, for the notes cut by the next one of their key.
-  struct QueuedNote {
-    std::uint32_t tick;
-    std::int32_t next;  // the next entry of the same key, -1 for none
+  // The Events at one tick are looked over before the first of them is written, so the notes
+  // they cut end first.
+  struct GroupMark {
+    std::uint32_t group = 0;
+    std::uint32_t index = 0;  // the last NoteOn of the key in that group
   };
-  std::size_t frontier_ = 0;
-  std::vector<QueuedNote> queued_;
-  std::array<std::int32_t, 16 * 128> queueHead_;
-  std::array<std::int32_t, 16 * 128> queueTail_;
+  std::uint64_t groupTick_ = kEndOfTrackTick;
+  std::uint32_t group_ = 0;
+  std::array<GroupMark, 16 * 128> lastOfKeyInGroup_{};
+  std::array<std::uint32_t, 16 * 128> soundingOfKey_{};  // pending NoteOffs per channel and key
   std::size_t nextTempo_ = 0;
   std::size_t nextKey_ = 0;
   std::size_t nextMeter_ = 0;
 };
 
-std::uint64_t TrackWriter::CutByNextOfSameKey(std::size_t index, std::uint64_t offTick) {
-  // Index the NoteOns ahead up to the note's end, each key's in a queue in array order; this
-  // note is then the first of its key's queue, and the one after it is the next of its key.
+void TrackWriter::StartTickGroup(std::size_t first) {
+  // A NoteOn ends the sounding note of its key where it begins, before anything else at its
+  // tick; a NoteOn followed by another of its key at the same tick ends at once.
   const auto& events = track_.events();
-  while (frontier_ < events.size() && (frontier_ <= index || events[frontier_].tick < offTick)) {
-    const Event& ahead = events[frontier_++];
-    if (ahead.type() != EventType::NoteOn) continue;
-    const std::size_t cell = KeyCell(ahead);
-    const auto entry = static_cast<std::int32_t>(queued_.size());
-    queued_.push_back({ahead.tick, -1});
-    if (queueTail_[cell] >= 0)
-      queued_[static_cast<std::size_t>(queueTail_[cell])].next = entry;
-    else
-      queueHead_[cell] = entry;
-    queueTail_[cell] = entry;
+  const std::uint32_t tick = events[first].tick;
+  groupTick_ = tick;
+  ++group_;
+  for (std::size_t i = first; i < events.size() && events[i].tick == tick; ++i) {
+    const Event& event = events[i];
+    if (event.type() != EventType::NoteOn) continue;
+    const std::size_t cell = KeyCell(event);
+    if (soundingOfKey_[cell] > 0)
+      pendingOffs_.cut(static_cast<std::uint8_t>(event.channel()), event.data1 & 0x7F, tick);
+    lastOfKeyInGroup_[cell] = {group_, static_cast<std::uint32_t>(i)};
   }
-  const std::size_t cell = KeyCell(events[index]);
-  std::int32_t& head = queueHead_[cell];
-  head = queued_[static_cast<std::size_t>(head)].next;  // this note leaves its queue
-  if (head < 0) {
-    queueTail_[cell] = -1;
-    return offTick;
-  }
-  return std::min<std::uint64_t>(offTick, queued_[static_cast<std::size_t>(head)].tick);
 }
 
 TrackWriter::MapKind TrackWriter::EarliestMapEntry(std::uint64_t target,
@@ -341,8 +348,11 @@ void TrackWriter::StartNote(std::size_t index) {
   const Event& note = track_[static_cast<int>(index)];
   std::uint64_t offTick = std::min<std::uint64_t>(std::uint64_t{note.tick} + note.length,
                                                   std::numeric_limits<std::uint32_t>::max());
-  // A later NoteOn of the same key cuts this note where it begins.
-  offTick = CutByNextOfSameKey(index, offTick);
+  // Another NoteOn of the same key at the same tick ends this note at once.
+  const std::size_t cell = KeyCell(note);
+  const GroupMark& mark = lastOfKeyInGroup_[cell];
+  if (mark.group == group_ && mark.index > index) offTick = note.tick;
+  ++soundingOfKey_[cell];
   pendingOffs_.push(
       {offTick, TakeFreeSlot(), static_cast<std::uint8_t>(note.channel()), note.data1});
 }
@@ -477,6 +487,7 @@ void TrackWriter::Write() {
   std::size_t next = 0;
   while (true) {
     std::uint64_t target = next < count ? track_[static_cast<int>(next)].tick : kEndOfTrackTick;
+    if (next < count && target != groupTick_) StartTickGroup(next);
     std::uint64_t mapTick = 0;
     const MapKind map = EarliestMapEntry(target, mapTick);
     if (map != MapKind::None) target = mapTick;
@@ -484,6 +495,7 @@ void TrackWriter::Write() {
       const PendingOff off = pendingOffs_.top();
       pendingOffs_.pop();
       usedSlots_[static_cast<std::size_t>(off.slot / 64)] &= ~(std::uint64_t{1} << (off.slot % 64));
+      --soundingOfKey_[static_cast<std::size_t>(off.channel) * 128 + (off.key & 0x7F)];
       Message(off.offTick, static_cast<std::uint8_t>(0x90 | off.channel), off.key, 0);
       continue;
     }

@@ -55,6 +55,27 @@ TEST(WriteSong, NoteCutByTheNextOfItsKey) {
                   0, 0x90, 60,   90, 10, 0x90, 60, 0,   0,  0xFF, 0x2F, 0}));
 }
 
+TEST(WriteSong, ACutNoteEndsBeforeEverythingElseAtItsTick) {
+  Song song;
+  song.tempoMap.clear();  // one tempo at the cut, nothing else in the maps
+  song.keyMap.clear();
+  song.meterMap.clear();
+  song.InsertTempo(50, 100.0);
+  Track& track = song.track(0);
+  track.append(MakeChannelEvent(0, 0x90, 60, 100, 100));
+  track.append(MakeChannelEvent(50, 0xB0, 7, 90));
+  track.append(MakeChannelEvent(50, 0x90, 60, 90, 10));  // cuts the first note at 50
+  track.append(MakeChannelEvent(50, 0x90, 60, 80, 10));  // and itself cuts the second at once
+  EXPECT_EQ(TrackBodies(EncodeSong(song))[0],
+            Body({0, 0xFF, 0x03, 0,                              //
+                  0, 0x90, 60, 100,                              //
+                  50, 0x90, 60, 0,                               // the cut, first at its tick
+                  0, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0,         // then the tempo
+                  0, 0xB0, 10, 90,                               // index 7 is controller 10
+                  0, 0x90, 60, 90, 0, 0x90, 60, 0,               // on and off at once
+                  0, 0x90, 60, 80, 10, 0x90, 60, 0, 0, 0xFF, 0x2F, 0}));
+}
+
 TEST(WriteSong, ParameterSelectionsAreWrittenOnlyWhenTheyChange) {
   Song song;
   Track& track = song.track(1);
