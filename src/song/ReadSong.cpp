@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "device/SysexDescriber.h"
+#include "song/ControllerFolding.h"
 #include "song/SongFile.h"
 #include "song/SongText.h"
 #include "song/Tempo.h"
@@ -40,19 +41,6 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
          p[3];
 }
 
-// A parameter selected by CC 99/98 or CC 101/100 and waiting for its data entry.
-struct PendingParameter {
-  enum Kind : std::uint8_t { None, PitchBendSensitivity, Nrpn, DrumNrpn } kind = None;
-  std::uint8_t parameter = 0;
-  std::uint8_t drumKey = 0;
-};
-
-// What a channel remembers across tracks.
-struct ChannelMemory {
-  int nrpnMsb = -1;               // last CC 99, -1 before the first
-  int pitchBendSensitivity = -1;  // last data entry of pitch-bend sensitivity, -1 before the first
-};
-
 // A NoteOn waiting for its NoteOff.
 struct OpenNote {
   std::uint32_t startTick = 0;
@@ -82,7 +70,6 @@ class SmfReader {
     std::uint64_t usedSlots = 0;
     std::array<std::uint64_t, 16 * 128> slotsOfKey{};
     bool warningShown = false;
-    std::array<PendingParameter, 16> pending{};
     int xgVariationType = -1;
   };
 
@@ -113,7 +100,7 @@ class SmfReader {
   Prompter& prompter_;
 
   std::uint8_t runningStatus_ = 0x90;
-  std::array<ChannelMemory, 16> channels_{};
+  ControllerFolder folder_;
   SongCharacterTracker character_;
   bool stoppedByUser_ = false;
   bool endOfImage_ = false;
@@ -156,6 +143,7 @@ bool SmfReader::ReadTracks(std::size_t pos) {
       continue;
     }
     trackState_ = TrackState{};
+    folder_.StartTrack();
     TrackState& state = trackState_;
     state.slot = slot++;
     pos += 8;
@@ -476,86 +464,18 @@ void SmfReader::HandleNoteOff(int channel, std::uint8_t key, TrackState& state) 
 
 void SmfReader::HandleController(int channel, std::uint8_t number, std::uint8_t value,
                                  TrackState& state) {
-  PendingParameter& pending = state.pending[static_cast<std::size_t>(channel)];
-  ChannelMemory& memory = channels_[static_cast<std::size_t>(channel)];
-  const auto store = [&](std::uint8_t type, std::uint8_t data1, std::uint8_t data2,
-                         std::uint8_t data3 = kDefaultData3) {
-    Track& track = song_.track(state.slot);
-    track.appendChannelEvent(state.tick, static_cast<std::uint8_t>(type | channel), data1, data2);
-    Event& event = track[track.lastIndex()];
-    event.data3 = data3;
-    character_.Note(event);
-  };
-
-  switch (number) {
-    case 101:  // RPN MSB: only pitch-bend sensitivity and the null are held, both by their LSB
-      return;
-    case 100:
-      if (value == 0) {
-        pending = {PendingParameter::PitchBendSensitivity};
-      } else {
-        pending = {};
-        if (value == 127) store(EventType::RPN, kRpnNull, 0);
-      }
-      return;
-    case 99:
-      memory.nrpnMsb = value;
-      return;
-    case 98: {
-      pending = {};
-      if (memory.nrpnMsb == 127) {
-        store(EventType::NRPN, kNrpnNull, 0);
-        ++controlCounts_[channel].nrpn[kNrpnNull];
-      } else if (memory.nrpnMsb == kNrpnMsb) {
-        const auto* lsb = std::find(kNrpnLsbOfParameter.begin(), kNrpnLsbOfParameter.end(), value);
-        if (lsb != kNrpnLsbOfParameter.end())
-          pending = {PendingParameter::Nrpn,
-                     static_cast<std::uint8_t>(lsb - kNrpnLsbOfParameter.begin())};
-      } else if (memory.nrpnMsb >= 0) {
-        const auto* msb = std::find(kDrumNrpnMsbOfParameter.begin(), kDrumNrpnMsbOfParameter.end(),
-                                    memory.nrpnMsb);
-        if (msb != kDrumNrpnMsbOfParameter.end())
-          pending = {PendingParameter::DrumNrpn,
-                     static_cast<std::uint8_t>(msb - kDrumNrpnMsbOfParameter.begin()), value};
-      }
-      return;
-    }
-    case 6:
-      switch (pending.kind) {
-        case PendingParameter::PitchBendSensitivity:
-          memory.pitchBendSensitivity = value;
-          store(EventType::RPN, kRpnPitchBendSensitivity, value);
-          return;
-        case PendingParameter::Nrpn:
-          store(EventType::NRPN, pending.parameter, value);
-          ++controlCounts_[channel].nrpn[pending.parameter];
-          return;
-        case PendingParameter::DrumNrpn:
-          store(EventType::DrNRPN, pending.parameter, value, pending.drumKey);
-          return;
-        case PendingParameter::None:
-          return;
-      }
-      return;
-    case 96:
-    case 97: {
-      // Data increment and decrement step the remembered pitch-bend sensitivity.
-      if (pending.kind != PendingParameter::PitchBendSensitivity || memory.pitchBendSensitivity < 0)
-        return;
-      int& sensitivity = memory.pitchBendSensitivity;
-      if ((number == 96 && sensitivity == 127) || (number == 97 && sensitivity == 0)) return;
-      sensitivity += number == 96 ? 1 : -1;
-      store(EventType::RPN, kRpnPitchBendSensitivity, static_cast<std::uint8_t>(sensitivity));
-      return;
-    }
-    default: {
-      const std::uint8_t index = ControllerIndexOfNumber(number);
-      if (index == kNoIndex) return;  // a controller the Song cannot hold
-      store(EventType::ContrChg, index, value);
-      ++controlCounts_[channel].controller[index];
-      return;
-    }
-  }
+  const std::optional<FoldedController> folded = folder_.Fold(channel, number, value);
+  if (!folded) return;
+  Track& track = song_.track(state.slot);
+  track.appendChannelEvent(state.tick, static_cast<std::uint8_t>(folded->type | channel),
+                           folded->data1, folded->data2);
+  Event& event = track[track.lastIndex()];
+  event.data3 = folded->data3;
+  character_.Note(event);
+  // The counts the mixer's knob types are chosen from.
+  ChannelControlCounts& counts = controlCounts_[static_cast<std::size_t>(channel)];
+  if (folded->type == EventType::ContrChg) ++counts.controller[folded->data1];
+  if (folded->type == EventType::NRPN) ++counts.nrpn[folded->data1];
 }
 
 void SmfReader::FinishLoading(ReadResult& result, Settings& settings) {

@@ -1,22 +1,21 @@
 #include "song/WriteSong.h"
 
-#include "core/AtomicFile.h"
-
-#include "song/Tempo.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
+
+#include "core/AtomicFile.h"
+#include "song/PendingNoteOffs.h"
+#include "song/SmfByteSink.h"
+#include "song/Tempo.h"
 
 namespace davuvi {
 
 namespace {
 
 constexpr std::size_t kMaxNameLength = 80;
-constexpr std::uint32_t kMaxDelta = 0x0FFFFFFF;  // what four bytes of delta time can hold
 constexpr std::uint64_t kEndOfTrackTick = std::numeric_limits<std::uint64_t>::max();
 
 // Per-channel parameter last selected by CC 99/98 or CC 101/100.
@@ -37,140 +36,6 @@ std::uint32_t MicrosecondsPerQuarter(double bpm) {
   }
   return value;
 }
-
-// The file image under construction: writes go straight into the buffer, with one size check per
-// call instead of one per byte. The buffer is opened up a block at a time, so what is zeroed is
-// written over while it is still in the cache.
-class ByteSink {
- public:
-  explicit ByteSink(std::vector<std::uint8_t>& out) : out_(out) {}
-  ~ByteSink() { out_.resize(size_); }
-
-  void byte(std::uint8_t b) {
-    ensure(1);
-    out_[size_++] = b;
-  }
-  void bytes(std::initializer_list<std::uint8_t> list) {
-    ensure(list.size());
-    for (std::uint8_t b : list) out_[size_++] = b;
-  }
-  void text(std::string_view s) {
-    ensure(s.size());
-    if (!s.empty()) std::memcpy(out_.data() + size_, s.data(), s.size());
-    size_ += s.size();
-  }
-  // A delta time and a message of two or three bytes, with one size check.
-  void vlqAndBytes(std::uint32_t value, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                   bool threeBytes) {
-    ensure(7);
-    vlqUnchecked(value);
-    std::uint8_t* out = out_.data() + size_;
-    out[0] = status;
-    out[1] = data1;
-    out[2] = data2;  // harmless past a two-byte message: the next write covers it
-    size_ += threeBytes ? 3 : 2;
-  }
-  void vlq(std::uint32_t value) {
-    ensure(4);
-    vlqUnchecked(value);
-  }
-  void vlqUnchecked(std::uint32_t value) {
-    value = std::min(value, kMaxDelta);
-    if (value >= 1u << 21) out_[size_++] = static_cast<std::uint8_t>(0x80 | (value >> 21));
-    if (value >= 1u << 14) out_[size_++] = static_cast<std::uint8_t>(0x80 | ((value >> 14) & 0x7F));
-    if (value >= 1u << 7) out_[size_++] = static_cast<std::uint8_t>(0x80 | ((value >> 7) & 0x7F));
-    out_[size_++] = static_cast<std::uint8_t>(value & 0x7F);
-  }
-  void bigEndian32(std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-      out_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-  }
-  void littleEndian(std::uint64_t value, int count) {
-    ensure(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) out_[size_++] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-  std::size_t size() const { return size_; }
-
- private:
-  void ensure(std::size_t extra) {
-    constexpr std::size_t kBlock = 64 * 1024;
-    if (size_ + extra > out_.size()) out_.resize(size_ + extra + kBlock);
-  }
-
-  std::vector<std::uint8_t>& out_;
-  std::size_t size_ = 0;
-};
-
-// A NoteOff still to be written. Slots are numbered like the cells of a table that takes the
-// lowest free cell, so equal off ticks come out in the same order however many notes sound.
-struct PendingOff {
-  std::uint64_t offTick;
-  int slot;
-  std::uint8_t channel;
-  std::uint8_t key;
-  bool operator<(const PendingOff& other) const {
-    return offTick != other.offTick ? offTick < other.offTick : slot < other.slot;
-  }
-  bool operator>(const PendingOff& other) const { return other < *this; }
-};
-
-// The pending NoteOffs, earliest first. A handful sound at a time in real music, and a flat array
-// with the earliest marked beats a heap there; with many at once it becomes a heap.
-class PendingOffQueue {
- public:
-  bool empty() const { return items_.empty(); }
-  const PendingOff& top() const { return heap_ ? items_.front() : items_[earliest_]; }
-
-  void push(const PendingOff& off) {
-    if (heap_) {
-      items_.push_back(off);
-      std::push_heap(items_.begin(), items_.end(), std::greater<>());
-      return;
-    }
-    items_.push_back(off);
-    if (items_.size() == 1 || off < items_[earliest_]) earliest_ = items_.size() - 1;
-    if (items_.size() > kFlatLimit) {
-      std::make_heap(items_.begin(), items_.end(), std::greater<>());
-      heap_ = true;
-    }
-  }
-
-  void pop() {
-    if (heap_) {
-      std::pop_heap(items_.begin(), items_.end(), std::greater<>());
-      items_.pop_back();
-      return;
-    }
-    items_[earliest_] = items_.back();
-    items_.pop_back();
-    FindEarliest();
-  }
-
-  // Brings the pending NoteOff of a channel and key forward to tick, if it is due later.
-  void cut(std::uint8_t channel, std::uint8_t key, std::uint64_t tick) {
-    for (PendingOff& off : items_) {
-      if (off.channel != channel || (off.key & 0x7F) != key || off.offTick <= tick) continue;
-      off.offTick = tick;
-      if (heap_)
-        std::make_heap(items_.begin(), items_.end(), std::greater<>());
-      else
-        FindEarliest();
-      return;
-    }
-  }
-
- private:
-  void FindEarliest() {
-    earliest_ = 0;
-    for (std::size_t i = 1; i < items_.size(); ++i)
-      if (items_[i] < items_[earliest_]) earliest_ = i;
-  }
-
-  static constexpr std::size_t kFlatLimit = 32;
-  std::vector<PendingOff> items_;
-  std::size_t earliest_ = 0;
-  bool heap_ = false;
-};
 
 class TrackWriter {
  public:
