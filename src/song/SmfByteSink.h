@@ -21,54 +21,59 @@ class ByteSink {
   ~ByteSink() { out_.resize(size_); }
 
   void byte(std::uint8_t b) {
-    ensure(1);
-    out_[size_++] = b;
+    *room(1) = b;
+    size_ += 1;
   }
   void bytes(std::initializer_list<std::uint8_t> list) {
-    ensure(list.size());
-    for (std::uint8_t b : list) out_[size_++] = b;
+    std::uint8_t* out = room(list.size());
+    for (std::uint8_t b : list) *out++ = b;
+    size_ += list.size();
   }
   void text(std::string_view s) {
-    ensure(s.size());
-    if (!s.empty()) std::memcpy(out_.data() + size_, s.data(), s.size());
+    std::uint8_t* out = room(s.size());
+    if (!s.empty()) std::memcpy(out, s.data(), s.size());
     size_ += s.size();
   }
   // A delta time and a message of two or three bytes, with one size check.
   void vlqAndBytes(std::uint32_t value, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                    bool threeBytes) {
-    ensure(7);
-    vlqUnchecked(value);
-    std::uint8_t* out = out_.data() + size_;
+    std::uint8_t* out = Vlq(room(7), value);
     out[0] = status;
     out[1] = data1;
     out[2] = data2;  // harmless past a two-byte message: the next write covers it
-    size_ += threeBytes ? 3 : 2;
+    size_ = static_cast<std::size_t>(out - out_.data()) + (threeBytes ? 3 : 2);
   }
   void vlq(std::uint32_t value) {
-    ensure(4);
-    vlqUnchecked(value);
-  }
-  void vlqUnchecked(std::uint32_t value) {
-    value = std::min(value, kMaxDelta);
-    if (value >= 1u << 21) out_[size_++] = static_cast<std::uint8_t>(0x80 | (value >> 21));
-    if (value >= 1u << 14) out_[size_++] = static_cast<std::uint8_t>(0x80 | ((value >> 14) & 0x7F));
-    if (value >= 1u << 7) out_[size_++] = static_cast<std::uint8_t>(0x80 | ((value >> 7) & 0x7F));
-    out_[size_++] = static_cast<std::uint8_t>(value & 0x7F);
+    size_ = static_cast<std::size_t>(Vlq(room(4), value) - out_.data());
   }
   void bigEndian32(std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i)
       out_[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
   }
   void littleEndian(std::uint64_t value, int count) {
-    ensure(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) out_[size_++] = static_cast<std::uint8_t>(value >> (8 * i));
+    std::uint8_t* out = room(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    size_ += static_cast<std::size_t>(count);
   }
   std::size_t size() const { return size_; }
 
  private:
-  void ensure(std::size_t extra) {
+  // Where the next bytes go, with room for count of them. Bytes are written through a local
+  // pointer: stores through a byte pointer could alias any member, which would make the compiler
+  // reload them after every byte.
+  std::uint8_t* room(std::size_t count) {
     constexpr std::size_t kBlock = 64 * 1024;
-    if (size_ + extra > out_.size()) out_.resize(size_ + extra + kBlock);
+    if (size_ + count > out_.size()) out_.resize(size_ + count + kBlock);
+    return out_.data() + size_;
+  }
+  // A variable-length quantity of one to four bytes; returns the byte after it.
+  static std::uint8_t* Vlq(std::uint8_t* out, std::uint32_t value) {
+    value = std::min(value, kMaxDelta);
+    if (value >= 1u << 21) *out++ = static_cast<std::uint8_t>(0x80 | (value >> 21));
+    if (value >= 1u << 14) *out++ = static_cast<std::uint8_t>(0x80 | ((value >> 14) & 0x7F));
+    if (value >= 1u << 7) *out++ = static_cast<std::uint8_t>(0x80 | ((value >> 7) & 0x7F));
+    *out++ = static_cast<std::uint8_t>(value & 0x7F);
+    return out;
   }
 
   std::vector<std::uint8_t>& out_;
