@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "device/SysexDescriber.h"
+#include "song/AfterReading.h"
 #include "song/ControllerFolding.h"
 #include "song/SongFile.h"
 #include "song/SongText.h"
@@ -58,7 +59,7 @@ class SmfReader {
   // Reads every track; false when the user stopped at the open-note warning.
   bool ReadTracks(std::size_t firstChunk);
 
-  void FinishLoading(ReadResult& result, Settings& settings);
+  const ReadTally& tally() const { return tally_; }
 
  private:
   struct TrackState {
@@ -85,11 +86,10 @@ class SmfReader {
   bool HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity, TrackState& state);
   void HandleNoteOff(int channel, std::uint8_t key, TrackState& state);
   void HandleController(int channel, std::uint8_t number, std::uint8_t value, TrackState& state);
-  void HandleTextCommand(std::string_view text);
   void StoreText(std::uint8_t type, std::string_view raw, TrackState& state);
 
   void Store(TrackState& state, Event event) {
-    character_.Note(event);
+    tally_.character.Note(event);
     song_.track(state.slot).append(std::move(event));
   }
 
@@ -101,22 +101,9 @@ class SmfReader {
 
   std::uint8_t runningStatus_ = 0x90;
   ControllerFolder folder_;
-  SongCharacterTracker character_;
+  ReadTally tally_;
   bool stoppedByUser_ = false;
   bool endOfImage_ = false;
-
-  // Counts for the questions and assignments after loading.
-  std::array<std::uint32_t, kTrackSlots> lyricCount_{};
-  std::array<std::uint32_t, kTrackSlots> textCount_{};
-  std::array<std::array<std::uint32_t, 16>, kTrackSlots> noteOnCount_{};
-  std::array<ChannelControlCounts, 16> controlCounts_{};
-
-  // Command text events.
-  std::string message_;
-  std::string instrumentGroup_;
-  bool activateSampler_ = false;
-  bool closeSampler_ = false;
-  std::array<SamplerSwitch, 16> samplerChannels_{};
 };
 
 bool SmfReader::ReadVlq(std::size_t& pos, std::uint32_t& value) const {
@@ -339,40 +326,14 @@ void SmfReader::StoreText(std::uint8_t type, std::string_view raw, TrackState& s
       break;
   }
   const std::string text = ReplaceLineBreaks(raw, eventType == EventType::Lyric ? "/" : ".");
-  if (eventType == EventType::Lyric) ++lyricCount_[state.slot];
+  if (eventType == EventType::Lyric) ++tally_.lyricCount[state.slot];
   if (eventType == EventType::Text) {
     if (IsCommandText(text))
-      HandleTextCommand(text);
+      tally_.NoteCommand(text);
     else
-      ++textCount_[state.slot];
+      ++tally_.textCount[state.slot];
   }
   Store(state, MakeTextEvent(state.tick, eventType, text));
-}
-
-void SmfReader::HandleTextCommand(std::string_view text) {
-  const ParsedCommand command = ParseCommandText(text);
-  switch (command.kind) {
-    case ParsedCommand::Message:
-      message_ = command.argument;
-      break;
-    case ParsedCommand::LoadInstrumentGroup:
-      // A song may only name an instrument group of the program's own igr folder.
-      if (IsBareFileName(command.argument)) instrumentGroup_ = command.argument;
-      break;
-    case ParsedCommand::ActivateSampler:
-      activateSampler_ = true;
-      break;
-    case ParsedCommand::CloseSampler:
-      closeSampler_ = true;
-      break;
-    case ParsedCommand::SamplerChannelOn:
-    case ParsedCommand::SamplerChannelOff:
-      samplerChannels_[static_cast<std::size_t>(command.channel)] =
-          command.kind == ParsedCommand::SamplerChannelOn ? SamplerSwitch::On : SamplerSwitch::Off;
-      break;
-    case ParsedCommand::None:
-      break;
-  }
 }
 
 bool SmfReader::HandleSysex(std::size_t& pos, TrackState& state) {
@@ -389,7 +350,7 @@ bool SmfReader::HandleSysex(std::size_t& pos, TrackState& state) {
   if (description.corrupt && !options_.quiet && !options_.imageMode)
     prompter_.showMessage(kCorruptSysexMessage, kOpenCaption, Icon::Exclamation);
   if (description.text.empty()) return true;
-  character_.NoteSysex(description.text);
+  tally_.character.NoteSysex(description.text);
   if (const int type = XgVariationTypeSet(sysex.sysexData()); type >= 0)
     state.xgVariationType = type;
   Store(state, std::move(sysex));
@@ -437,7 +398,7 @@ bool SmfReader::HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocit
   state.openNotes[static_cast<std::size_t>(slot)] = OpenNote{state.tick, track.eventCount()};
   state.usedSlots |= bit;
   state.slotsOfKey[static_cast<std::size_t>(channel * 128 + key)] |= bit;
-  ++noteOnCount_[state.slot][channel];
+  ++tally_.noteOnCount[state.slot][channel];
   track.appendChannelEvent(state.tick, static_cast<std::uint8_t>(EventType::NoteOn | channel), key,
                            velocity);
   return true;
@@ -471,58 +432,11 @@ void SmfReader::HandleController(int channel, std::uint8_t number, std::uint8_t 
                            folded->data1, folded->data2);
   Event& event = track[track.lastIndex()];
   event.data3 = folded->data3;
-  character_.Note(event);
+  tally_.character.Note(event);
   // The counts the mixer's knob types are chosen from.
-  ChannelControlCounts& counts = controlCounts_[static_cast<std::size_t>(channel)];
+  ChannelControlCounts& counts = tally_.controlCounts[static_cast<std::size_t>(channel)];
   if (folded->type == EventType::ContrChg) ++counts.controller[folded->data1];
   if (folded->type == EventType::NRPN) ++counts.nrpn[folded->data1];
-}
-
-void SmfReader::FinishLoading(ReadResult& result, Settings& settings) {
-  const bool interactive = !options_.quiet && !options_.imageMode;
-  if (interactive) {
-    for (int slot = 0; slot < kTrackSlots; ++slot) {
-      const auto& counts = noteOnCount_[static_cast<std::size_t>(slot)];
-      int only = -1;
-      int channelsUsed = 0;
-      for (int channel = 0; channel < 16; ++channel) {
-        if (counts[static_cast<std::size_t>(channel)] > 0) {
-          only = channel;
-          ++channelsUsed;
-        }
-      }
-      if (channelsUsed == 1) song_.track(slot).channelLabel = std::to_string(only + 1);
-    }
-    if (settings.mixer.setauto) {
-      result.actions.knobTypes = AutomaticKnobTypes(controlCounts_);
-      for (int channel = 0; channel < 16; ++channel) {
-        const KnobTypes& types = (*result.actions.knobTypes)[static_cast<std::size_t>(channel)];
-        auto& stored = settings.mixer.selectedtype[static_cast<std::size_t>(channel)];
-        stored = {types.knob[0], types.knob[1], types.knob[2], types.switchNumber};
-      }
-    }
-    if (settings.karaoke.openwindow) AskAboutSongText(lyricCount_, textCount_, settings, prompter_);
-  }
-
-  song_.RebuildMasterRuler();
-  result.character = character_.Result();
-  if (!interactive) return;
-
-  if (result.format == 0) {
-    prompter_.showMessage(
-        "This file is of ONE TRACK format SMF0.\n\nPlease remember that MIDI Davuvi always "
-        "saves as SMF1 (multi track).\nDon't save this file inside MIDI Davuvi if you don't want "
-        "this.",
-        "SMF type", Icon::Exclamation);
-    result.actions.splitChannels = true;
-  }
-  result.actions.activateSampler = activateSampler_;
-  result.actions.closeSampler = closeSampler_;
-  result.actions.samplerChannels = samplerChannels_;
-  result.actions.instrumentGroup = instrumentGroup_;
-  if (!message_.empty())
-    prompter_.showMessage(ExpandMessageLineBreaks(message_), "Message after loading MIDI file",
-                          Icon::None);
 }
 
 }  // namespace
@@ -553,7 +467,7 @@ ReadResult ReadSongImage(Song& song, std::span<const std::uint8_t> image, ReadOp
   result.stoppedByUser = !reader.ReadTracks(firstChunk);
   // Arrays kept from the previous Song go back where this file did not fill them.
   for (Track& track : song.tracks) track.fit();
-  reader.FinishLoading(result, settings);
+  FinishLoading(song, reader.tally(), options, settings, prompter, result);
   result.ok = true;
   return result;
 }
