@@ -245,18 +245,19 @@ bool SmfReader::HandleMeta(std::size_t& pos, TrackState& state, bool& endOfTrack
           (std::uint32_t{body[0]} << 16) | (std::uint32_t{body[1]} << 8) | body[2];
       if (microseconds == 0 || song_.tempoMap.size() >= kMapCapacity) break;
       const double bpm = BpmOfMicroseconds(microseconds);
-      if (bpm > 0.0 && bpm != song_.TempoAt(state.tick)) song_.InsertTempo(state.tick, bpm);
+      if (bpm > 0.0 && bpm != song_.TempoAt(state.tick))
+        song_.InsertTempo(state.tick, bpm, Song::Ruler::Later);
       break;
     }
     case 0x59: {
       const auto key = length >= 2 ? static_cast<std::int8_t>(body[0]) : std::int8_t{99};
-      if (key >= -7 && key <= 7) song_.InsertKey(state.tick, key, body[1] == 0);
+      if (key >= -7 && key <= 7) song_.InsertKey(state.tick, key, body[1] == 0, Song::Ruler::Later);
       break;
     }
     case 0x58:
       // Denominators beyond 1/32 and a numerator of 0 cannot be held by the meter map.
       if (length >= 2 && body[0] > 0 && body[1] <= 5)
-        song_.InsertMeter(state.tick, body[0], 1 << body[1]);
+        song_.InsertMeter(state.tick, body[0], 1 << body[1], Song::Ruler::Later);
       break;
     case 0x20:
       if (length >= 1) {

@@ -159,25 +159,26 @@ double Song::TempoAt(std::uint32_t tick) const {
   return bpm;
 }
 
-bool Song::InsertTempo(std::uint32_t tick, double bpm) {
+bool Song::InsertTempo(std::uint32_t tick, double bpm, Ruler ruler) {
   const bool stored =
       InsertMapEntry(tempoMap, TempoEntry{bpm, tick}, [](const TempoEntry& e) { return e.tick; });
-  RebuildMasterRuler();
+  if (ruler == Ruler::Rebuild) RebuildMasterRuler();
   return stored;
 }
 
-bool Song::InsertMeter(std::uint32_t tick, std::int32_t numerator, std::int32_t denominator) {
+bool Song::InsertMeter(std::uint32_t tick, std::int32_t numerator, std::int32_t denominator,
+                       Ruler ruler) {
   const MeterEntry entry{numerator, denominator, TickToMbt(tick).measure};
   const bool stored =
       InsertMapEntry(meterMap, entry, [](const MeterEntry& e) { return e.measure; });
-  RebuildMasterRuler();
+  if (ruler == Ruler::Rebuild) RebuildMasterRuler();
   return stored;
 }
 
-bool Song::InsertKey(std::uint32_t tick, std::int32_t key, bool major) {
+bool Song::InsertKey(std::uint32_t tick, std::int32_t key, bool major, Ruler ruler) {
   const bool stored =
       InsertMapEntry(keyMap, KeyEntry{major, key, tick}, [](const KeyEntry& e) { return e.tick; });
-  RebuildMasterRuler();
+  if (ruler == Ruler::Rebuild) RebuildMasterRuler();
   return stored;
 }
 

@@ -70,10 +70,13 @@ class Song {
   // The bpm in force at a tick.
   double TempoAt(std::uint32_t tick) const;
 
-  // Map edits; each returns false when a full map refused the entry. The ruler is rebuilt.
-  bool InsertTempo(std::uint32_t tick, double bpm);
-  bool InsertMeter(std::uint32_t tick, std::int32_t numerator, std::int32_t denominator);
-  bool InsertKey(std::uint32_t tick, std::int32_t key, bool major);
+  // Map edits; each returns false when a full map refused the entry. The ruler is rebuilt, unless
+  // the caller rebuilds it once after many edits (the reader does, after the last track).
+  enum class Ruler { Rebuild, Later };
+  bool InsertTempo(std::uint32_t tick, double bpm, Ruler ruler = Ruler::Rebuild);
+  bool InsertMeter(std::uint32_t tick, std::int32_t numerator, std::int32_t denominator,
+                   Ruler ruler = Ruler::Rebuild);
+  bool InsertKey(std::uint32_t tick, std::int32_t key, bool major, Ruler ruler = Ruler::Rebuild);
 
   void ResetMaps();
   void RebuildMasterRuler();
