@@ -1,0 +1,428 @@
+#include "playback/EventOutput.h"
+
+#include <array>
+#include <string>
+
+#include "device/SysexDescriber.h"
+#include "playback/OutputLabels.h"
+#include "playback/PartMode.h"
+#include "song/Event.h"
+
+namespace davuvi {
+namespace {
+
+constexpr int kBankMsbIndex = 0;
+constexpr int kBankLsbIndex = 27;
+constexpr int kMainVolIndex = 5;
+constexpr int kBalanceIndex = 6;
+constexpr int kPanoramaIndex = 7;
+constexpr int kExpressionIndex = 8;
+constexpr int kAllSoundsOffIndex = 20;
+constexpr int kResetAllControllersIndex = 21;
+
+constexpr int kNrpnMsbNumber = 99;
+constexpr int kNrpnLsbNumber = 98;
+constexpr int kRpnMsbNumber = 101;
+constexpr int kRpnLsbNumber = 100;
+constexpr int kDataEntryNumber = 6;
+
+// The NRPN LSB of each parameter; the null parameter is 7F 7F.
+constexpr std::array<int, 9> kNrpnLsb = {8, 9, 10, 32, 33, 99, 100, 102, 127};
+// The drum NRPN MSB of each drum parameter; the LSB is the key.
+constexpr std::array<int, 10> kDrumNrpnMsb = {20, 21, 22, 23, 24, 26, 28, 29, 30, 31};
+
+bool IsXgOnlyController(int index) {
+  return (index >= 23 && index <= 26) || index == 30;
+}
+// The controllers a General MIDI device takes.
+bool IsGmController(int index) {
+  switch (index) {
+    case 1:
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+    case 21:
+    case 22:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::size_t ShortMessageLength(std::uint8_t status) {
+  const int type = status & 0xF0;
+  return type == 0xC0 || type == 0xD0 ? 2 : 3;
+}
+
+std::string Text(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
+}  // namespace
+
+EventOutput::EventOutput(OutputMonitor& monitor, Sleeper& sleeper)
+    : monitor_(monitor), sleeper_(sleeper), gate_(sleeper) {
+  device_ = PowerOnDeviceState(powerOnMode_);
+}
+
+void EventOutput::setPort(MidiOutputPort* port) {
+  port_ = port;
+  forgetSelections();
+  lastStatus_ = -1;
+}
+
+void EventOutput::setRunningStatus(bool on) {
+  if (on && !runningStatus_) lastStatus_ = -1;
+  runningStatus_ = on;
+}
+
+void EventOutput::deviceOpened() {
+  previousPowerOnMode_ = powerOnMode_;
+  device_.mode = static_cast<std::int32_t>(powerOnMode_);
+  ResetDeviceState(device_, "poweronmode");
+  forgetSelections();
+  lastStatus_ = -1;
+  if (observer_) observer_->allChannelsReset();
+}
+
+void EventOutput::forgetSelections() {
+  selected_.fill(SelectedParameter{});
+}
+
+bool EventOutput::routed(int channel) const {
+  return sampler_ != nullptr && sampler_->isRouted(channel);
+}
+
+void EventOutput::line(std::int64_t tick, std::string_view text) {
+  if (monitor_.isOpen()) monitor_.addLine(tick, text);
+}
+
+void EventOutput::SendShort(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
+  const std::array<std::uint8_t, 3> message = {status, data1, data2};
+  const std::size_t length = ShortMessageLength(status);
+  const double stamp = sendingForPlayer_ ? playerStampMs_.load() : kSendNow;
+  if (!runningStatus_ || status != lastStatus_ || lastStatus_ == -1) {
+    if (port_) port_->send(std::span(message).first(length), stamp);
+    lastStatus_ = status;
+    return;
+  }
+  if (port_) port_->send(std::span(message).subspan(1, length - 1), stamp);
+  if (monitor_.isOpen()) monitor_.appendToLast(" *");
+}
+
+void EventOutput::emit(std::int64_t tick, std::uint8_t status, std::uint8_t data1,
+                       std::uint8_t data2, std::string_view label, bool toDevice) {
+  if (monitor_.isOpen()) {
+    const std::array<std::uint8_t, 3> message = {status, data1, data2};
+    monitor_.addLine(tick, MonitorBytes(std::span(message).first(ShortMessageLength(status))) +
+                               std::string(label));
+  }
+  if (toDevice) SendShort(status, data1, data2);
+}
+
+void EventOutput::emitController(std::int64_t tick, int channel, int number, int value,
+                                 std::string_view label) {
+  emit(tick, static_cast<std::uint8_t>(0xB0 | channel), static_cast<std::uint8_t>(number),
+       static_cast<std::uint8_t>(value), label.empty() ? ControllerNumberLabel(number) : label);
+}
+
+void EventOutput::SendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                            std::uint8_t data3, bool fromInput, bool send, std::int64_t tick,
+                            bool fromPlayer) {
+  if (fromInput && recorder_ && recorder_->isRecording())
+    recorder_->recordInput(status, data1, data2, data3);
+  const int channel = status & 0x0F;
+  sendingForPlayer_ = fromPlayer;
+  switch (TypeOf(status)) {
+    case EventType::NoteOn:
+      if (send) sendNote(channel, data1, data2, tick, fromPlayer);
+      break;
+    case EventType::PoliPress:
+      if (send) emit(tick, status, data1, data2, "(Polypressure)");
+      break;
+    case EventType::ChanPress:
+      device_.aftertouch[channel] = data1;
+      if (send) emit(tick, status, data1, 0, "(Aftertouch)");
+      break;
+    case EventType::PitchBend:
+      device_.wheelLsb[channel] = data1;
+      device_.wheelMsb[channel] = data2;
+      if (!send) break;
+      if (routed(channel)) {
+        sampler_->SamplerPitchWheelChanged(channel);
+        emit(tick, status, data1, data2, "(Pitchchange->Sampler)", false);
+      } else {
+        emit(tick, status, data1, data2, "(Pitchchange)");
+      }
+      break;
+    case EventType::ProgChg:
+      sendProgram(channel, data1, send, tick);
+      break;
+    case EventType::ContrChg:
+      sendController(channel, data1, data2, send, tick);
+      break;
+    case EventType::NRPN:
+      sendNrpn(channel, data1, data2, send, tick);
+      break;
+    case EventType::RPN:
+      sendRpn(channel, data1, data2, send, tick);
+      break;
+    case EventType::DrNRPN:
+      sendDrumNrpn(channel, data1, data3, data2, send, tick);
+      break;
+    default:
+      break;
+  }
+  sendingForPlayer_ = false;
+}
+
+void EventOutput::sendNote(int channel, std::uint8_t key, std::uint8_t velocity, std::int64_t tick,
+                           bool fromPlayer) {
+  if (observer_) observer_->notePlayed(channel, key, velocity);
+  const auto status = static_cast<std::uint8_t>(EventType::NoteOn | channel);
+  if (routed(channel)) {
+    if (velocity > 0)
+      sampler_->SamplerNoteOn(channel, key, velocity, fromPlayer);
+    else
+      sampler_->SamplerNoteOff(channel, key, releaseTick_.load());
+    emit(tick, status, key, velocity, velocity > 0 ? "(NoteOn->Sampler)" : "(NoteOff->Sampler)",
+         false);
+    return;
+  }
+  emit(tick, status, key, velocity, velocity > 0 ? "(NoteOn)" : "(NoteOff)");
+}
+
+void EventOutput::sendController(int channel, int index, int value, bool send, std::int64_t tick) {
+  if (index < 0 || index >= kControllerCount) return;
+  const std::string_view name = ControllerMonitorName(index);
+  if (IsXgOnlyController(index) && !device_.isXg()) {
+    if (send) line(tick, Text({"XG contr (", name, ") skipped dev. not in XG mode"}));
+    return;
+  }
+  if (device_.isGm() && !IsGmController(index)) {
+    if (send)
+      line(tick, index == kBankMsbIndex || index == kBankLsbIndex
+                     ? std::string("Bank sel. skipped dev. in GM mode")
+                     : Text({"GS contr (", name, ") skipped dev. in GM mode"}));
+    return;
+  }
+  if (index == kBankMsbIndex)
+    device_.pendingBankMsb[channel] = value;
+  else if (index == kBankLsbIndex)
+    device_.pendingBankLsb[channel] = value;
+  else
+    device_.controllers[channel][index] = value;
+  if (observer_) observer_->controllerChanged(channel, index, value);
+
+  const int number = ControllerNumberOfIndex(static_cast<std::uint8_t>(index));
+  if (send && routed(channel)) {
+    bool toSampler = true;
+    if (index == kMainVolIndex || index == kExpressionIndex)
+      sampler_->SamplerVolumeChanged(channel);
+    else if (index == kPanoramaIndex || index == kBalanceIndex)
+      sampler_->SamplerPanChanged(channel);
+    else if (index == kAllSoundsOffIndex)
+      sampler_->SamplerAllSoundsOff(channel);
+    else
+      toSampler = false;
+    if (toSampler) {
+      emit(tick, static_cast<std::uint8_t>(0xB0 | channel), static_cast<std::uint8_t>(number),
+           static_cast<std::uint8_t>(value),
+           Text({ControllerNumberLabel(number), " ch ", std::to_string(channel + 1), "->Sampler"}),
+           false);
+      return;
+    }
+  }
+  if (index == kResetAllControllersIndex) {
+    selected_[channel] = {};
+    ResetDeviceState(device_, "resetallcontrollermode", channel);
+    if (observer_) observer_->channelReset(channel);
+  }
+  if (send) emitController(tick, channel, number, value);
+}
+
+void EventOutput::sendProgram(int channel, int program, bool send, std::int64_t tick) {
+  DeviceState& d = device_;
+  if (d.isXg()) {
+    // XG makes a part a drum part by its bank: MSB 126 (SFX kits) and 127 (drum kits).
+    const int before = d.drumPart[channel];
+    if (d.pendingBankMsb[channel] > 125 && before == 0)
+      d.drumPart[channel] = 3;
+    else if (d.pendingBankMsb[channel] < 126 && before > 0 && channel != kRhythmChannel)
+      d.drumPart[channel] = 0;
+    if (observer_ && d.drumPart[channel] != before) observer_->drumStatusChanged(channel);
+  }
+  if (d.drumPart[channel] == 0) {
+    d.program[channel] = program;
+    d.activeProgram[channel] = program;
+    d.activeBankMsb[channel] = d.controllers[channel][kBankMsbIndex] = d.pendingBankMsb[channel];
+    d.activeBankLsb[channel] = d.controllers[channel][kBankLsbIndex] = d.pendingBankLsb[channel];
+  } else {
+    const int set = d.drumPart[channel] - 1;
+    d.sfxKit[set] = d.isXg() && d.pendingBankMsb[channel] == 126 ? 1 : 0;
+    d.kitProgram[set] = program;
+    ResetDeviceState(d, "resetmap", set);
+  }
+  if (observer_) observer_->programChanged(channel);
+  const auto status = static_cast<std::uint8_t>(EventType::ProgChg | channel);
+  if (!send) return;
+  if (routed(channel)) {
+    sampler_->UpdateSamplerContent();
+    emit(tick, status, static_cast<std::uint8_t>(program), 0, "(Progchange->Sampler)", false);
+    return;
+  }
+  emit(tick, status, static_cast<std::uint8_t>(program), 0, "(Progchange)");
+}
+
+void EventOutput::sendNrpn(int channel, int index, int value, bool send, std::int64_t tick) {
+  if (index < 0 || index >= kNrpnValues) return;
+  const std::string_view name = NrpnMonitorName(index);
+  if (device_.isGm()) {
+    if (send) line(tick, Text({"NRPN (", name, ") skipped dev. in GM mode"}));
+    return;
+  }
+  device_.nrpn[channel][index] = value;
+  if (observer_ && index != kNrpnNull) observer_->nrpnChanged(channel, index, value);
+  if (!send) return;
+  const SelectedParameter parameter{SelectedParameter::Kind::Nrpn, index, 0};
+  if (selected_[channel] == parameter) {
+    line(tick, Text({"Last NRPN in channel ", std::to_string(channel + 1), " was ", name,
+                     " , so direct data out :"}));
+  } else {
+    const bool null = index == kNrpnNull;
+    emitController(tick, channel, kNrpnMsbNumber, null ? 127 : 1, "(NRPN MSB)");
+    emitController(tick, channel, kNrpnLsbNumber, kNrpnLsb[index], Text({"(NRPN LSB ", name, ")"}));
+    if (null) {
+      selected_[channel] = {};
+      return;
+    }
+    selected_[channel] = parameter;
+  }
+  emitController(tick, channel, kDataEntryNumber, value);
+}
+
+void EventOutput::sendRpn(int channel, int index, int value, bool send, std::int64_t tick) {
+  if (index < 0 || index >= kRpnValues) return;
+  device_.rpn[channel][index] = value;
+  if (!send) return;
+  const SelectedParameter parameter{SelectedParameter::Kind::Rpn, kRpnPitchBendSensitivity, 0};
+  if (!(index == kRpnPitchBendSensitivity && selected_[channel] == parameter)) {
+    const int p = index == kRpnPitchBendSensitivity ? 0 : 127;
+    emitController(tick, channel, kRpnMsbNumber, p, "(RPN)");
+    emitController(tick, channel, kRpnLsbNumber, p, "(RPN)");
+    if (index == kRpnNull) {
+      selected_[channel] = {};
+      return;
+    }
+    selected_[channel] = parameter;
+  }
+  emitController(tick, channel, kDataEntryNumber, value);
+}
+
+void EventOutput::sendDrumNrpn(int channel, int index, int key, int value, bool send,
+                               std::int64_t tick) {
+  if (index < 0 || index >= kDrumNrpnParameterCount || key < 0 || key >= kDrumKeys) return;
+  const std::string_view name = DrumNrpnMonitorName(index);
+  if (device_.isGm()) {
+    if (send) line(tick, Text({"DrNRPN (", name, ") skipped dev. in GM mode"}));
+    return;
+  }
+  if (index <= 3 && !device_.isXg()) {
+    if (send) line(tick, Text({"DrNRPN (", name, ") skipped dev. not in XG mode"}));
+    return;
+  }
+  if (HoldsDrumMap(device_, channel))
+    device_.drumMap[device_.drumPart[channel] - 1][key][index] = value;
+  if (!send) return;
+  const SelectedParameter parameter{SelectedParameter::Kind::DrumNrpn, index, key};
+  if (selected_[channel] == parameter) {
+    line(tick, Text({"Last NRPN in channel ", std::to_string(channel + 1), " was ", name,
+                     " for drum ", std::to_string(key), ", so direct data out :"}));
+  } else {
+    emitController(tick, channel, kNrpnMsbNumber, kDrumNrpnMsb[index],
+                   Text({"(Drum NRPN MSB ", name, ")"}));
+    emitController(tick, channel, kNrpnLsbNumber, key, "(Drum NRPN LSB (drum instr.selection))");
+    selected_[channel] = parameter;
+  }
+  emitController(tick, channel, kDataEntryNumber, value);
+}
+
+void EventOutput::enterMode(DeviceMode mode) {
+  PerChannel<std::int32_t> drumBefore = device_.drumPart;
+  device_.mode = static_cast<std::int32_t>(mode);
+  ResetDeviceState(device_, "poweronmode");
+  forgetSelections();
+  if (observer_)
+    for (int channel = 0; channel < kMidiChannels; ++channel)
+      if ((drumBefore[channel] > 0) != (device_.drumPart[channel] > 0))
+        observer_->drumStatusChanged(channel);
+  if (sampler_) {
+    bool anyRouted = false;
+    for (int channel = 0; channel < kMidiChannels; ++channel) anyRouted |= routed(channel);
+    if (anyRouted) {
+      sampler_->SamplerModeReset();
+      sampler_->UpdateSamplerContent();
+    }
+  }
+  if (observer_) observer_->allChannelsReset();
+}
+
+void EventOutput::SendSysex(std::span<const std::uint8_t> data, std::int64_t tick,
+                            bool fromPlayer) {
+  const std::string description = DescribeSysex(data).text;
+  const auto says = [&](std::string_view words) {
+    return description.find(words) != std::string::npos;
+  };
+  const bool xgMode = says("XG mode"), gsMode = says("GS mode"), gmMode = says("GM mode");
+  if (!xgMode && !gsMode && !gmMode) {
+    if (says("XG ") && !device_.isXg()) {
+      line(tick, "XG sysex skipped, not in XG mode");
+      return;
+    }
+    if (says("GS ") && !device_.isGs()) {
+      line(tick, "GS sysex skipped, not in GS mode");
+      return;
+    }
+  }
+  // A GS exit (checksum 42 at the reset address) or GM System Off returns the device to the
+  // mode it had after switching on.
+  if (xgMode) {
+    enterMode(DeviceMode::XG);
+  } else if (gsMode) {
+    if (data.size() > 8 && data[8] == 0x42) {
+      if (device_.isGs()) enterMode(previousPowerOnMode_);
+    } else {
+      enterMode(DeviceMode::GS);
+    }
+  } else if (gmMode) {
+    if (data.size() > 3 && data[3] == 2) {
+      if (device_.isGm()) enterMode(previousPowerOnMode_);
+    } else {
+      enterMode(DeviceMode::GM);
+    }
+  }
+  const int changed = ApplyPartModeMessage(device_, description, data);
+  if (changed >= 0 && observer_) observer_->drumStatusChanged(changed);
+
+  std::vector<std::uint8_t> message;
+  message.reserve(data.size() + 1);
+  message.push_back(0xF0);
+  message.insert(message.end(), data.begin(), data.end());
+  if (monitor_.isOpen()) monitor_.addLine(tick, MonitorBytes(message) + "(" + description + ")");
+  if (port_) port_->send(message, fromPlayer ? playerStampMs_.load() : kSendNow);
+  lastStatus_ = -1;
+}
+
+void SendSongEvent(EventOutput& output, const Event& event, bool fromPlayer) {
+  if (event.type() == EventType::Sysex)
+    output.SendSysex(event.sysexData(), event.tick, fromPlayer);
+  else if (IsChannelStatus(event.status) && event.type() != EventType::WaveOn &&
+           event.type() != EventType::ChanPrefx)
+    output.SendEvent(event.status, event.data1, event.data2, event.data3, false, true, event.tick,
+                     fromPlayer);
+}
+
+}  // namespace davuvi

@@ -1,0 +1,114 @@
+#pragma once
+// The one output path: every message for the MIDI output device or the Virtual Sampler goes
+// through `SendEvent` or `SendSysex`, which apply the device-mode rules, keep the device state,
+// write the output monitor and tell the mixer, so the player, the chase, the resets, the mixer
+// and MIDI input all behave alike.
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "playback/DeviceState.h"
+#include "playback/MidiPort.h"
+#include "playback/OutputGate.h"
+#include "playback/OutputMonitor.h"
+#include "playback/OutputObserver.h"
+#include "playback/SamplerOutput.h"
+
+namespace davuvi {
+
+struct Event;
+
+// The parameter a channel last selected with NRPN/RPN controllers, so a repeat sends data only.
+struct SelectedParameter {
+  enum class Kind { None, Nrpn, DrumNrpn, Rpn };
+  Kind kind = Kind::None;
+  int index = 0;
+  int key = 0;  // the drum key of a drum NRPN
+  friend bool operator==(const SelectedParameter&, const SelectedParameter&) = default;
+};
+
+class EventOutput {
+ public:
+  EventOutput(OutputMonitor& monitor, Sleeper& sleeper);
+
+  // The device, the sampler and the listeners; null for none. Changing the device forgets the
+  // selected parameters and the running status, as a new device knows neither.
+  void setPort(MidiOutputPort* port);
+  MidiOutputPort* port() const { return port_; }
+  void setSampler(SamplerOutput* sampler) { sampler_ = sampler; }
+  void setObserver(OutputObserver* observer) { observer_ = observer; }
+  void setRecorder(InputRecorder* recorder) { recorder_ = recorder; }
+
+  void setRunningStatus(bool on);
+  void setPowerOnMode(DeviceMode mode) { powerOnMode_ = mode; }
+  DeviceMode powerOnMode() const { return powerOnMode_; }
+
+  // The output device was opened or reopened: it is in its power-on mode with power-on values.
+  void deviceOpened();
+
+  // The player's song time for what it sends next, and the tick whose tempo times a sampler
+  // note's release (the start of the measure the position display shows).
+  void setPlayerStamp(double songMs) { playerStampMs_.store(songMs); }
+  void setReleaseTick(std::uint32_t tick) { releaseTick_.store(tick); }
+
+  // status: the internal type code with the channel; data3: the drum key of a DrNRPN.
+  // send = false only updates the state. tick (negative for none) is shown in the monitor.
+  void SendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                 std::uint8_t data3 = kDefaultData3, bool fromInput = false, bool send = true,
+                 std::int64_t tick = -1, bool fromPlayer = false);
+  // data: the stored Sysex, without F0, up to and including F7.
+  void SendSysex(std::span<const std::uint8_t> data, std::int64_t tick = -1,
+                 bool fromPlayer = false);
+  // The running-status layer in front of the device.
+  void SendShort(std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+
+  DeviceState& device() { return device_; }
+  const DeviceState& device() const { return device_; }
+  SelectedParameter selected(int channel) const { return selected_[channel]; }
+  OutputMonitor& monitor() { return monitor_; }
+  OutputGate& gate() { return gate_; }
+  Sleeper& sleeper() { return sleeper_; }
+
+ private:
+  bool routed(int channel) const;
+  void line(std::int64_t tick, std::string_view text);
+  // Writes the monitor line of a short message, then sends it.
+  void emit(std::int64_t tick, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+            std::string_view label, bool toDevice = true);
+  void emitController(std::int64_t tick, int channel, int number, int value,
+                      std::string_view label = {});
+
+  void sendNote(int channel, std::uint8_t key, std::uint8_t velocity, std::int64_t tick,
+                bool fromPlayer);
+  void sendController(int channel, int index, int value, bool send, std::int64_t tick);
+  void sendProgram(int channel, int program, bool send, std::int64_t tick);
+  void sendNrpn(int channel, int index, int value, bool send, std::int64_t tick);
+  void sendRpn(int channel, int index, int value, bool send, std::int64_t tick);
+  void sendDrumNrpn(int channel, int index, int key, int value, bool send, std::int64_t tick);
+  void enterMode(DeviceMode mode);
+  void forgetSelections();
+
+  OutputMonitor& monitor_;
+  Sleeper& sleeper_;
+  OutputGate gate_;
+  MidiOutputPort* port_ = nullptr;
+  SamplerOutput* sampler_ = nullptr;
+  OutputObserver* observer_ = nullptr;
+  InputRecorder* recorder_ = nullptr;
+
+  DeviceState device_;
+  PerChannel<SelectedParameter> selected_{};
+  DeviceMode powerOnMode_ = DeviceMode::GM;
+  DeviceMode previousPowerOnMode_ = DeviceMode::GM;
+  bool runningStatus_ = false;
+  int lastStatus_ = -1;
+  bool sendingForPlayer_ = false;
+  std::atomic<double> playerStampMs_{kSendNow};
+  std::atomic<std::uint32_t> releaseTick_{0};
+};
+
+// Sends an Event of a Track: channel types through `SendEvent`, Sysex through `SendSysex`.
+void SendSongEvent(EventOutput& output, const Event& event, bool fromPlayer);
+
+}  // namespace davuvi

@@ -1,0 +1,35 @@
+#pragma once
+// The three mode-reset messages, as sent (with F0).
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "device/SongCharacter.h"
+
+namespace davuvi {
+
+inline constexpr std::array<std::uint8_t, 6> kGmSystemOn = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+inline constexpr std::array<std::uint8_t, 11> kGsReset = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40,
+                                                          0x00, 0x7F, 0x00, 0x41, 0xF7};
+inline constexpr std::array<std::uint8_t, 9> kXgSystemOn = {0xF0, 0x43, 0x10, 0x4C, 0x00,
+                                                            0x00, 0x7E, 0x00, 0xF7};
+
+// The reset message that puts a device into mode, with F0.
+constexpr std::span<const std::uint8_t> ModeResetMessage(DeviceMode mode) {
+  switch (mode) {
+    case DeviceMode::GS:
+      return kGsReset;
+    case DeviceMode::XG:
+      return kXgSystemOn;
+    default:
+      return kGmSystemOn;
+  }
+}
+
+// How long a device needs after the reset before it takes the next message.
+constexpr int ModeResetWaitMs(DeviceMode mode) {
+  return mode == DeviceMode::XG ? 50 : 200;
+}
+
+}  // namespace davuvi

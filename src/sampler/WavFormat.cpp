@@ -1,0 +1,69 @@
+#include "sampler/WavFormat.h"
+
+#include <cstring>
+
+namespace davuvi {
+namespace {
+
+void Put32(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+void Put16(std::uint8_t* at, std::uint16_t value) {
+  at[0] = static_cast<std::uint8_t>(value);
+  at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+std::uint32_t Get32(const std::uint8_t* at) {
+  return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
+         std::uint32_t{at[3]} << 24;
+}
+std::uint16_t Get16(const std::uint8_t* at) {
+  return static_cast<std::uint16_t>(at[0] | at[1] << 8);
+}
+
+}  // namespace
+
+WavHeader MakeWavHeader(std::uint16_t channels, std::uint32_t dataLength) {
+  WavHeader header;
+  header.channels = channels;
+  header.blockAlign = static_cast<std::uint16_t>(channels * 2);
+  header.bytesPerSecond = kSampleRate * header.blockAlign;
+  header.dataLength = dataLength;
+  header.riffLength = dataLength + 36;
+  return header;
+}
+
+std::array<std::uint8_t, kWavHeaderSize> EncodeWavHeader(const WavHeader& header) {
+  std::array<std::uint8_t, kWavHeaderSize> bytes{};
+  std::uint8_t* out = bytes.data();
+  std::memcpy(out, "RIFF", 4);
+  Put32(out + 4, header.riffLength);
+  std::memcpy(out + 8, "WAVEfmt ", 8);
+  Put32(out + 16, header.formatLength);
+  Put16(out + 20, header.formatTag);
+  Put16(out + 22, header.channels);
+  Put32(out + 24, header.samplesPerSecond);
+  Put32(out + 28, header.bytesPerSecond);
+  Put16(out + 32, header.blockAlign);
+  Put16(out + 34, header.bitsPerSample);
+  std::memcpy(out + 36, "data", 4);
+  Put32(out + 40, header.dataLength);
+  return bytes;
+}
+
+bool DecodeWavHeader(std::span<const std::uint8_t> bytes, WavHeader& header) {
+  if (bytes.size() < kWavHeaderSize) return false;
+  const std::uint8_t* in = bytes.data();
+  if (std::memcmp(in, "RIFF", 4) != 0 || std::memcmp(in + 8, "WAVE", 4) != 0) return false;
+  header.riffLength = Get32(in + 4);
+  header.formatLength = Get32(in + 16);
+  header.formatTag = Get16(in + 20);
+  header.channels = Get16(in + 22);
+  header.samplesPerSecond = Get32(in + 24);
+  header.bytesPerSecond = Get32(in + 28);
+  header.blockAlign = Get16(in + 32);
+  header.bitsPerSample = Get16(in + 34);
+  header.dataLength = Get32(in + 40);
+  return true;
+}
+
+}  // namespace davuvi

@@ -1,0 +1,45 @@
+#pragma once
+// The one kind of .wav the sampler reads and writes: PCM, 44100 Hz, 16 bit, mono or stereo, with
+// the canonical 44-byte header, so that sample data always starts at byte 44.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace davuvi {
+
+inline constexpr std::uint32_t kSampleRate = 44100;
+inline constexpr std::uint32_t kWavHeaderSize = 44;
+// Bytes before "data": what the wave info keeps of a .wav header.
+inline constexpr std::uint32_t kWavFormatHeaderSize = 36;
+// The output format of the mixer and the render: 16-bit stereo.
+inline constexpr std::uint32_t kOutputBytesPerFrame = 4;
+inline constexpr std::uint32_t kOutputBytesPerSecond = kSampleRate * kOutputBytesPerFrame;
+
+struct WavHeader {
+  std::uint32_t riffLength = 36;  // data length + 36
+  std::uint16_t formatTag = 1;    // PCM
+  std::uint16_t channels = 2;
+  std::uint32_t samplesPerSecond = kSampleRate;
+  std::uint32_t bytesPerSecond = kOutputBytesPerSecond;
+  std::uint16_t blockAlign = 4;
+  std::uint16_t bitsPerSample = 16;
+  std::uint32_t formatLength = 16;
+  std::uint32_t dataLength = 0;  // the "data" chunk's own length field
+
+  // Readers take the data length from the RIFF length, as every file the sampler writes keeps
+  // the two in step.
+  std::uint32_t dataLengthFromRiff() const { return riffLength >= 36 ? riffLength - 36 : 0; }
+};
+
+// A header for 16-bit PCM at 44100 Hz with the given channels and data length.
+WavHeader MakeWavHeader(std::uint16_t channels, std::uint32_t dataLength);
+
+std::array<std::uint8_t, kWavHeaderSize> EncodeWavHeader(const WavHeader& header);
+
+// Reads the fields at their canonical offsets; false when fewer than 44 bytes are given or the
+// "RIFF"/"WAVE" marks are missing. The "fmt " and "data" marks are not checked: files that carry
+// other text there are still read by position.
+bool DecodeWavHeader(std::span<const std::uint8_t> bytes, WavHeader& header);
+
+}  // namespace davuvi
