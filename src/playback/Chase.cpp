@@ -24,12 +24,14 @@ class Chaser {
 
  private:
   void line(std::string_view text) { output_.monitor().addLine(text); }
+  bool aborted() const { return options_.abort != nullptr && options_.abort->load(); }
   void delay() {
-    if (options_.delayMs <= 0) return;
+    if (options_.delayMs <= 0 || aborted()) return;
     line("Waiting " + std::to_string(options_.delayMs) + "ms ...");
     output_.sleeper().sleepMs(options_.delayMs);
   }
   void event(std::uint8_t type, int channel, int data1, int data2, int data3 = kDefaultData3) {
+    if (aborted()) return;
     {
       OutputGate::Hold hold(output_.gate(), OutputParty::Player);
       output_.SendEvent(static_cast<std::uint8_t>(type | channel), static_cast<std::uint8_t>(data1),
@@ -39,6 +41,7 @@ class Chaser {
     delay();
   }
   void sysex(std::span<const std::uint8_t> withF0) {
+    if (aborted()) return;
     OutputGate::Hold hold(output_.gate(), OutputParty::Player);
     output_.SendSysex(withF0.subspan(1), options_.tick, true);
   }
@@ -73,6 +76,7 @@ void Chaser::switchMode() {
   line("Currently " + std::string(ModeWord(device_.deviceMode())) + " Mode switching to " +
        std::string(ModeWord(mode)) + " Mode");
   sysex(ModeResetMessage(mode));
+  if (aborted()) return;
   const int wait = ModeResetWaitMs(mode);
   line("waiting " + std::to_string(wait) + " ms...");
   output_.sleeper().sleepMs(wait);
@@ -213,7 +217,7 @@ void Chase(const DeviceState& songState, EventOutput& output, const ChaseOptions
 }
 
 void ChaseSkippedForModeReset(EventOutput& output) {
-  output.monitor().addLine("DETERMINE & SEND CONTROLLER POSITIONS AT YOUR STARTPOINT");
+  output.monitor().addLine("DETERMINE & SEND");
   output.monitor().addLine("skipped, next event mode reset");
   output.monitor().addLine("DETERMINE END");
 }

@@ -2,6 +2,7 @@
 // Starting in the middle of a song: the song state is what the Song's Events up to the start
 // point would have set on a device; the chase sends the device only what differs.
 
+#include <atomic>
 #include <cstdint>
 
 #include "playback/DeviceState.h"
@@ -19,6 +20,8 @@ void SimulateEvent(DeviceState& songState, const Event& event,
 struct ChaseOptions {
   int delayMs = 0;         // pause after each chased message ("detsenddelay")
   std::int64_t tick = -1;  // the start point, shown on the monitor lines of the sends
+  // Set by Stop: the chase sends nothing more and makes no further pause.
+  const std::atomic<bool>* abort = nullptr;
 };
 
 // Brings the device of output to the song state: mode, per-channel instrument and values, drum

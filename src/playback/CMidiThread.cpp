@@ -1,0 +1,388 @@
+#include "playback/CMidiThread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+
+#include "core/Settings.h"
+#include "device/SysexDescriber.h"
+#include "playback/Chase.h"
+#include "playback/EventOutput.h"
+#include "playback/PlaybackSampler.h"
+#include "playback/PlayerClock.h"
+#include "playback/Recording.h"
+#include "song/Song.h"
+
+namespace davuvi {
+namespace {
+
+constexpr std::uint32_t kNoTick = std::numeric_limits<std::uint32_t>::max();
+constexpr int kClickChannel = 9;
+constexpr int kCountInKey = 42;
+
+std::int64_t WholeMs(double ms) {
+  return static_cast<std::int64_t>(std::floor(ms));
+}
+
+// A message that resets the device to a mode: XG System On, GS reset, GM System On (not the exit
+// messages, which keep what the song set up).
+bool IsModeReset(const Event& event) {
+  if (event.type() != EventType::Sysex) return false;
+  const auto data = event.sysexData();
+  const std::string description = DescribeSysex(data).text;
+  if (description.find("XG mode") != std::string::npos) return true;
+  if (description.find("GS mode") != std::string::npos)
+    return !(data.size() > 8 && data[8] == 0x42);
+  if (description.find("GM mode") != std::string::npos) return !(data.size() > 3 && data[3] == 2);
+  return false;
+}
+
+bool IsSendable(const Event& event) {
+  switch (event.type()) {
+    case EventType::NoteOn:
+    case EventType::PoliPress:
+    case EventType::ProgChg:
+    case EventType::ChanPress:
+    case EventType::PitchBend:
+      return true;
+    case EventType::ContrChg:
+      return event.data1 < kControllerCount;
+    case EventType::NRPN:
+      return event.data1 < kNrpnParameterCount + 1;
+    case EventType::RPN:
+      return event.data1 < 2;
+    case EventType::DrNRPN:
+      return event.data1 < kDrumNrpnParameterCount;
+    case EventType::Sysex:
+      return !event.sysexData().empty();
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+PlayerSettings PlayerSettingsFrom(const Settings& settings) {
+  PlayerSettings player;
+  player.determine = settings.general.determine;
+  player.detsenddelay = std::clamp(settings.general.detsenddelay, 0, 200);
+  player.powerOnMode = static_cast<DeviceMode>(std::clamp(settings.hardware.poweronmode, 0, 2));
+  player.shift.samplerLatencyMs = settings.audio.earlier;
+  player.shift.midiLatencyMs = settings.karaoke.versatzms;
+  player.metronome = settings.metronom.jn;
+  player.metronomeKey = settings.metronom.Instrument;
+  player.karaoke = settings.karaoke.openwindow;
+  player.songTextTrack = settings.karaoke.songtexttrack;
+  player.textAsLyric = settings.karaoke.textaslyric;
+  player.headroom = settings.audio.Headroom;
+  return player;
+}
+
+CMidiThread::CMidiThread(Song& song, EventOutput& output, PlayerClock& clock,
+                         const PlayerSettings& settings, const RunRequest& request,
+                         PlayerListener* listener, PlaybackSampler* sampler,
+                         RecordSession* recording)
+    : song_(song),
+      output_(output),
+      clock_(clock),
+      settings_(settings),
+      request_(request),
+      listener_(listener ? listener : &silent_),
+      sampler_(sampler),
+      recording_(request.kind == RunKind::Record ? recording : nullptr) {
+  settings_.shift.render = request.kind == RunKind::Render;
+}
+
+void CMidiThread::requestStop() {
+  abortPreScan_.store(true);
+  stopRequest_.store(true);
+}
+
+void CMidiThread::run() {
+  startUp();
+  if (request_.kind == RunKind::Render) {
+    if (sampler_ && sampler_->hasStreams() && !stopRequest_.load()) sampler_->render(stopRequest_);
+  } else {
+    play();
+  }
+  cleanUp();
+}
+
+void CMidiThread::startUp() {
+  const bool render = request_.kind == RunKind::Render;
+  const bool samplerContent = sampler_ != nullptr && sampler_->holdsContent();
+  ShiftSources sources;
+  if (samplerContent) {
+    sources.isRouted = [this](int channel) { return sampler_->isRouted(channel); };
+    sources.anchorMs = [this](const Event& event) { return sampler_->anchorMs(event); };
+  }
+  for (int track : ShiftEventsEarlier(song_, settings_.shift, sources))
+    listener_->trackShifted(track);
+
+  currentTick_.store(request_.startTick);
+  noteOffs_.clear();
+  if (output_.port() != nullptr)
+    output_.monitor().addLine("STARTING " + output_.port()->name());
+  else
+    output_.monitor().addLine("STARTING ");
+
+  const DeviceState startState = PowerOnDeviceState(DetermineSongCharacter(song_));
+  if (sampler_) sampler_->beginPreScan(startState, request_.startTick, render);
+  preScan(startState);
+
+  if (render && !(sampler_ && sampler_->hasStreams())) listener_->showMessage(kNothingToRender);
+  if (request_.kind == RunKind::Record) {
+    countIn_.store(true);
+    const std::uint16_t measure = song_.TickToMeasure(request_.startTick);
+    countInMeasureStart_ = song_.MeasureToTick(measure);
+    countInMeasureLength_ =
+        song_.MeasureToTick(static_cast<std::uint16_t>(measure + 1)) - countInMeasureStart_;
+    listener_->countInOpened();
+    if (recording_) recording_->begin();
+  }
+  if (!render && sampler_ && sampler_->hasStreams()) sampler_->startAudio();
+
+  if (settings_.karaoke && request_.kind != RunKind::Record && settings_.songTextTrack >= 1 &&
+      settings_.songTextTrack <= kTrackSlots) {
+    for (const Event& event : song_.track(settings_.songTextTrack - 1).events()) {
+      const bool lyric = event.type() == EventType::Lyric ||
+                         (settings_.textAsLyric && event.type() == EventType::Text);
+      if (lyric && event.tick >= request_.startTick) {
+        karaokeOpen_ = true;
+        listener_->karaokeOpened();
+        break;
+      }
+    }
+  }
+
+  const TempoMap& tempo = song_.tempoMap;
+  tempoIndex_ = 0;
+  for (std::size_t i = 0; i < tempo.size() && tempo[i].bpm != 0.0; ++i)
+    if (tempo[i].tick <= request_.startTick) tempoIndex_ = i;
+  listener_->tempoIndexChanged(static_cast<int>(tempoIndex_));
+  nextEventTick_ = nextEventTick();
+}
+
+void CMidiThread::preScan(const DeviceState& startState) {
+  DeviceState songState = startState;
+  const std::uint32_t start = request_.startTick;
+  cursors_.assign(kTrackSlots, 0);
+  editorTold_.assign(kTrackSlots, false);
+  std::vector<bool> cursorSet(kTrackSlots, false);
+  using Next = std::pair<std::uint32_t, int>;  // tick and Track of a Track's next Event
+  std::priority_queue<Next, std::vector<Next>, std::greater<>> next;
+  std::vector<int> index(kTrackSlots, 0);
+  for (int slot = 0; slot < kTrackSlots; ++slot) {
+    const Track& track = song_.track(slot);
+    cursors_[slot] = track.lastIndex();
+    if (!track.empty()) next.push({track[0].tick, slot});
+  }
+  bool reachedStart = false;
+  while (!next.empty() && !abortPreScan_.load(std::memory_order_relaxed)) {
+    const auto [tick, slot] = next.top();
+    next.pop();
+    const Track& track = song_.track(slot);
+    if (!reachedStart && tick >= start) {
+      reachedStart = true;
+      chaseAt(songState, IsModeReset(track[index[slot]]));
+    }
+    int& i = index[slot];
+    for (; i < track.eventCount() && track[i].tick == tick; ++i) {
+      const Event& event = track[i];
+      if (tick >= start && !cursorSet[slot]) {
+        cursors_[slot] = i - 1;
+        cursorSet[slot] = true;
+      }
+      if (tick < start) SimulateEvent(songState, event, settings_.powerOnMode);
+      if (sampler_) sampler_->preScanEvent(event, slot, songState);
+    }
+    if (i < track.eventCount()) next.push({track[i].tick, slot});
+  }
+  if (!reachedStart && !abortPreScan_.load()) chaseAt(songState, false);
+}
+
+void CMidiThread::chaseAt(const DeviceState& songState, bool firstIsModeReset) {
+  if (!settings_.determine || request_.kind == RunKind::Render) return;
+  if (firstIsModeReset) {
+    ChaseSkippedForModeReset(output_);
+    return;
+  }
+  output_.setPlayerStamp(song_.TickToMs(request_.startTick));
+  Chase(songState, output_,
+        {.delayMs = settings_.detsenddelay,
+         .tick = static_cast<std::int64_t>(request_.startTick),
+         .abort = &abortPreScan_});
+}
+
+std::uint32_t CMidiThread::nextEventTick() const {
+  std::uint32_t earliest = kNoTick;
+  for (int slot = 0; slot < kTrackSlots; ++slot) {
+    const Track& track = song_.track(slot);
+    const int next = cursors_[slot] + 1;
+    if (next < track.eventCount()) earliest = std::min(earliest, track[next].tick);
+  }
+  return earliest;
+}
+
+void CMidiThread::play() {
+  clock_.start(WholeMs(song_.TickToMs(currentTick_.load())));
+  if (output_.port()) output_.port()->beginRun(clock_.songZero());
+  listener_->started(currentTick_.load());
+  while (!stopRequest_.load()) {
+    std::int64_t now = clock_.nowMs();
+    int processed = 0;
+    bool restarted = false;
+    while (!stopRequest_.load() && WholeMs(song_.TickToMs(currentTick_.load())) <= now) {
+      if (!playTick(currentTick_.load())) {
+        restarted = true;
+        break;
+      }
+      ++processed;
+      now = clock_.nowMs();
+    }
+    if (stopRequest_.load()) break;
+    if (processed > 0) listener_->load(std::min(18, 2 * processed));
+    if (restarted) continue;
+    clock_.waitUntil(WholeMs(song_.TickToMs(currentTick_.load())), stopRequest_);
+  }
+}
+
+bool CMidiThread::onBeat(std::uint32_t tick, bool& firstBeat) const {
+  const Mbt position = song_.TickToMbt(tick);
+  firstBeat = position.beat == 0;
+  return position.tick == 0;
+}
+
+void CMidiThread::sendClick(int key, int velocity, std::uint32_t tick) {
+  OutputGate::Hold hold(output_.gate(), OutputParty::Player);
+  const auto status = static_cast<std::uint8_t>(EventType::NoteOn | kClickChannel);
+  output_.SendEvent(status, static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(velocity),
+                    kDefaultData3, false, true, tick, true);
+  output_.SendEvent(status, static_cast<std::uint8_t>(key), 0, kDefaultData3, false, true, tick,
+                    true);
+}
+
+void CMidiThread::countInTick(std::uint32_t tick) {
+  bool firstBeat = false;
+  if (onBeat(tick, firstBeat)) {
+    sendClick(kCountInKey, firstBeat ? 110 : 80, tick);
+    listener_->countInStep(static_cast<int>((tick - countInMeasureStart_) /
+                                            std::max<std::uint32_t>(1, countInMeasureLength_)));
+  }
+}
+
+bool CMidiThread::playTick(std::uint32_t tick) {
+  output_.setPlayerStamp(song_.TickToMs(tick));
+  if (request_.kind == RunKind::Loop && tick >= request_.loopEndTick && !loopEndReached_) {
+    loopEndReached_ = true;
+    stopRequest_.store(true);
+  }
+  bool firstBeat = false;
+  if (countIn_.load()) {
+    countInTick(tick);
+    const std::uint32_t length = std::max<std::uint32_t>(countInMeasureLength_, 2);
+    if ((tick - countInMeasureStart_) % length == length - 2) {
+      listener_->countInEnded();
+      currentTick_.store(request_.startTick);
+      countIn_.store(false);
+      clock_.start(WholeMs(song_.TickToMs(request_.startTick)));
+      if (output_.port()) output_.port()->beginRun(clock_.songZero());
+      return false;
+    }
+  } else {
+    if (request_.kind == RunKind::Record && settings_.metronome && onBeat(tick, firstBeat))
+      sendClick(settings_.metronomeKey, firstBeat ? 120 : 90, tick);
+    const TempoMap& tempo = song_.tempoMap;
+    if (tempoIndex_ + 1 < tempo.size() && tempo[tempoIndex_ + 1].bpm != 0.0 &&
+        tempo[tempoIndex_ + 1].tick == tick) {
+      ++tempoIndex_;
+      listener_->tempoIndexChanged(static_cast<int>(tempoIndex_));
+    }
+    if (karaokeOpen_) listener_->karaokeTick(tick);
+    noteOffs_.takeDue(tick, [&](int channel, int key) { sendNoteOff(channel, key, tick); });
+    if (nextEventTick_ <= tick) {
+      playEvents(tick);
+      nextEventTick_ = nextEventTick();
+    }
+  }
+  const std::uint32_t next = tick + 1;
+  currentTick_.store(next);
+  listener_->position(next);
+  if (request_.kind == RunKind::Preview) {
+    if (next == request_.endTick) listener_->previewEnded(request_.previewMode);
+    if (request_.previewMode == 1 && request_.previewInterval > 0 &&
+        next % request_.previewInterval == 0)
+      listener_->previewInterval(next);
+  } else if (request_.kind == RunKind::Play && next == request_.endTick) {
+    stopRequest_.store(true);
+  }
+  if (!countIn_.load() && onBeat(tick, firstBeat)) listener_->beat(tick);
+  return true;
+}
+
+void CMidiThread::playEvents(std::uint32_t tick) {
+  for (int slot = 0; slot < kTrackSlots; ++slot) {
+    const Track& track = song_.track(slot);
+    int& cursor = cursors_[slot];
+    while (cursor + 1 < track.eventCount() && track[cursor + 1].tick <= tick) {
+      ++cursor;
+      if (track.muted) continue;
+      const Event& event = track[cursor];
+      if (event.type() == EventType::NoteOn) {
+        listener_->meter(event.channel(), event.data2);
+        noteOffs_.add(event.tick + std::max<std::uint32_t>(event.length, 1), event.channel(),
+                      event.data1);
+      } else if (event.type() == EventType::WaveOn && sampler_ &&
+                 sampler_->isRouted(event.channel())) {
+        const DeviceState& device = output_.device();
+        const int channel = event.channel();
+        double level = event.data2 * device.controllers[channel][5] / 127.0 *
+                       device.controllers[channel][8] / 127.0;
+        if (settings_.headroom == 1) level /= 2;
+        if (settings_.headroom == 2) level /= 4;
+        listener_->meter(channel, static_cast<int>(std::clamp(level, 0.0, 127.0)));
+      }
+      if (IsSendable(event)) send(event, tick);
+      if (!editorTold_[slot]) {
+        editorTold_[slot] = true;
+        listener_->eventPlayed(slot, cursor);
+      }
+    }
+  }
+}
+
+void CMidiThread::send(const Event& event, std::uint32_t tick) {
+  OutputGate::Hold hold(output_.gate(), OutputParty::Player);
+  if (event.type() == EventType::Sysex)
+    output_.SendSysex(event.sysexData(), tick, true);
+  else
+    output_.SendEvent(event.status, event.data1, event.data2, event.data3, false, true, tick, true);
+}
+
+void CMidiThread::sendNoteOff(int channel, int key, std::int64_t tick) {
+  OutputGate::Hold hold(output_.gate(), OutputParty::Player);
+  output_.SendEvent(static_cast<std::uint8_t>(EventType::NoteOn | channel),
+                    static_cast<std::uint8_t>(key), 0, kDefaultData3, false, true, tick, true);
+}
+
+void CMidiThread::cleanUp() {
+  RestoreShiftedTracks(song_);
+  if (recording_) {
+    recording_->end();
+    if (recording_->overflowed()) listener_->showMessage(kRecordBufferFull);
+    listener_->status("Reading buffer...");
+    const std::size_t merged =
+        MergeRecording(song_, request_.recordTrack, recording_->takeEvents());
+    if (merged > 0) listener_->recordingMerged(merged);
+    listener_->status("Ready.");
+  }
+  output_.monitor().addLine("Closing Open NoteOns :");
+  const std::int64_t tick = currentTick_.load();
+  output_.setPlayerStamp(song_.TickToMs(tick));
+  noteOffs_.takeAll([&](int channel, int key) { sendNoteOff(channel, key, tick); });
+  output_.monitor().addLine("END OF SEQUENCE");
+  if (sampler_ && sampler_->hasStreams()) sampler_->stopAudio();
+}
+
+}  // namespace davuvi

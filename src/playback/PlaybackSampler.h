@@ -1,0 +1,51 @@
+#pragma once
+// The sampler's part in a playback run: how early the sound of an Event must start (its wave's
+// anchor), the WaveOn streams and controller queues the pre-scan gathers, and the audio side
+// started with the music and stopped with it.
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+#include "playback/DeviceState.h"
+
+namespace davuvi {
+
+struct Event;
+
+inline constexpr std::string_view kNothingToRender =
+    "Nothing found to render !\n\nCheck if\n\n- .igr file is loaded into sampler\n- Tracks are "
+    "muted\n- MIDI channel(s) are active at sampler (selected as 'Smp')\n- WaveOn events are set "
+    "with that channel (if you want to render WaveOn events)\n- If a selection is open : does it "
+    "cover your area ?\n";
+
+class PlaybackSampler {
+ public:
+  virtual ~PlaybackSampler() = default;
+
+  virtual bool holdsContent() const = 0;
+  virtual bool isRouted(int channel) const = 0;
+  // How many ms before its tick the Event's wave must start (its anchor); 0 without one.
+  virtual double anchorMs(const Event& event) {
+    (void)event;
+    return 0.0;
+  }
+
+  // The pre-scan: called once before the first Event with the song state's start values, then
+  // for every Event in merged order (track is its slot), with the song state before the Event.
+  virtual void beginPreScan(const DeviceState& songState, std::uint32_t startTick, bool render) {
+    (void)songState, (void)startTick, (void)render;
+  }
+  virtual void preScanEvent(const Event& event, int track, const DeviceState& songState) {
+    (void)event, (void)track, (void)songState;
+  }
+  virtual bool hasStreams() const { return false; }
+  // Starts the audio side and waits until it is ready; the music starts right after.
+  virtual void startAudio() {}
+  virtual void stopAudio() {}
+  // A render run: mixes everything queued into the output file as fast as it can, until the end
+  // of the range or stop.
+  virtual void render(const std::atomic<bool>& stop) { (void)stop; }
+};
+
+}  // namespace davuvi

@@ -1,0 +1,107 @@
+#include "playback/Player.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include "playback/DeviceResets.h"
+#include "playback/PlayerClock.h"
+
+namespace davuvi {
+
+bool RaiseThreadPriority() {
+  sched_param parameter{};
+  parameter.sched_priority = 60;
+  return pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameter) == 0;
+}
+
+Player::Player(Song& song, EventOutput& output, PlayerListener* listener, PlaybackSampler* sampler)
+    : song_(song), output_(output), listener_(listener ? listener : &silent_), sampler_(sampler) {}
+
+Player::~Player() {
+  if (isPlaying()) stop();
+  wait();
+}
+
+bool Player::start(const RunRequest& request, const PlayerSettings& settings,
+                   std::unique_ptr<PlayerClock> clock, RecordSession* recording) {
+  if (playing_.exchange(true)) return false;
+  wait();
+  stopChain_.store(false);
+  clock_ = std::move(clock);
+  thread_ = std::thread([this, request, settings, recording] {
+    if (!clock_->isVirtual()) RaiseThreadPriority();
+    runChain(request, settings, *clock_, recording);
+  });
+  return true;
+}
+
+bool Player::runHere(const RunRequest& request, const PlayerSettings& settings, PlayerClock& clock,
+                     RecordSession* recording) {
+  if (playing_.exchange(true)) return false;
+  stopChain_.store(false);
+  runChain(request, settings, clock, recording);
+  return true;
+}
+
+void Player::runChain(RunRequest request, const PlayerSettings& settings, PlayerClock& clock,
+                      RecordSession* recording) {
+  startTick_.store(request.startTick);
+  for (;;) {
+    CMidiThread run(song_, output_, clock, settings, request, listener_, sampler_, recording);
+    {
+      std::lock_guard lock(runMutex_);
+      run_ = &run;
+    }
+    run.run();
+    {
+      std::lock_guard lock(runMutex_);
+      run_ = nullptr;
+    }
+    const bool loopAgain = request.kind == RunKind::Loop && run.loopEndReached() &&
+                           !stopChain_.load() && run.afterStop() == AfterStopAction::None;
+    if (loopAgain) {
+      // The next pass is a complete new run, with its own pre-scan and chase.
+      listener_->rewind();
+      continue;
+    }
+    playing_.store(false);
+    listener_->finished();
+    const AfterStopAction action = run.afterStop();
+    if (request.kind == RunKind::Record && action == AfterStopAction::None) listener_->rewind();
+    if (action != AfterStopAction::None) listener_->afterStop(action);
+    return;
+  }
+}
+
+void Player::stop() {
+  if (playing_.load()) stopChain_.store(true);
+  {
+    std::lock_guard lock(runMutex_);
+    if (run_ != nullptr) {
+      run_->requestStop();
+      return;
+    }
+  }
+  if (!playing_.load()) Panic(output_);
+}
+
+void Player::setAfterStop(AfterStopAction action) {
+  std::lock_guard lock(runMutex_);
+  if (run_ != nullptr) run_->setAfterStop(action);
+}
+
+void Player::wait() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+std::uint32_t Player::currentTick() const {
+  std::lock_guard lock(runMutex_);
+  return run_ ? run_->currentTick() : 0;
+}
+
+bool Player::countingIn() const {
+  std::lock_guard lock(runMutex_);
+  return run_ != nullptr && run_->countingIn();
+}
+
+}  // namespace davuvi
