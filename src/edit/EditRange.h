@@ -1,0 +1,60 @@
+#pragma once
+// The ticks an edit function works on (From and Thru, both inclusive), the position texts of the
+// dialogs' From and thru fields, and the checks every dialog's OK makes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "edit/Selection.h"
+
+namespace davuvi {
+
+class Song;
+
+struct EditRange {
+  std::uint32_t from = 0;
+  std::uint32_t thru = 0;
+  bool contains(std::uint32_t tick) const { return tick >= from && tick <= thru; }
+  friend bool operator==(const EditRange&, const EditRange&) = default;
+};
+
+// From the first tick of the first selected measure to the tick before the measure after the last.
+EditRange DefaultEditRange(const Song& song, const Selection& selection);
+
+// "0001:01:000": measure from 1 in four digits, beat from 1 in two, tick within the beat in three.
+std::string FormatPosition(const Song& song, std::uint32_t tick);
+
+struct PositionResult {
+  std::uint32_t tick = 0;
+  std::string message;  // empty when the position is valid
+  bool ok() const { return message.empty(); }
+};
+// Reads a position text the way the dialogs do: the measure up to the first ":", the two
+// characters after it as the beat, the three after the last ":" as the tick.
+PositionResult ParsePosition(const Song& song, std::string_view text);
+
+// Which field a dialog puts the focus on when it shows a message.
+enum class EditField { None, From, Thru, Other };
+
+struct FieldError {
+  std::string text;
+  std::string caption;  // empty: the dialog's own caption
+  EditField field = EditField::None;
+  friend bool operator==(const FieldError&, const FieldError&) = default;
+};
+
+// The checks before every edit function: no test running, both positions valid, Thru not before
+// From. Gives the range, or the first message in the dialog's order.
+struct RangeCheck {
+  EditRange range;
+  std::optional<FieldError> error;
+};
+RangeCheck CheckEditRange(const Song& song, std::string_view fromText, std::string_view thruText,
+                          bool testRunning = false);
+
+inline constexpr std::string_view kFirstStopTestMode = "First stop testmode";
+inline constexpr std::string_view kNoSelection = "No selection";
+
+}  // namespace davuvi
