@@ -39,7 +39,9 @@ TEST(EditFrame, PositionsAndTheirMessages) {
   for (const Case& c : cases) {
     const PositionResult result = ParsePosition(song, c.text);
     EXPECT_EQ(result.message, c.message) << c.text;
-    if (result.ok()) EXPECT_EQ(result.tick, c.tick) << c.text;
+    if (result.ok()) {
+      EXPECT_EQ(result.tick, c.tick) << c.text;
+    }
   }
   EXPECT_EQ(FormatPosition(song, 4 * 120 + 2 * 120 + 10), "0002:03:010");
 

@@ -50,7 +50,9 @@ TEST(WholeSong, CorpusPlaysInOrderWithEveryNoteEnded) {
     std::size_t noteOns = 0;
     std::map<std::pair<int, int>, int> sounding;
     for (std::size_t i = 0; i < rig.port.sent.size(); ++i) {
-      if (i > 0) ASSERT_GE(rig.port.stamps[i], rig.port.stamps[i - 1]) << "message " << i;
+      if (i > 0) {
+        ASSERT_GE(rig.port.stamps[i], rig.port.stamps[i - 1]) << "message " << i;
+      }
       const Message& m = rig.port.sent[i];
       if ((m[0] & 0xF0) != 0x90) continue;
       noteOns += m[2] > 0;
