@@ -29,7 +29,12 @@ constexpr std::string_view kUsage =
     "A message without its closing F7 is corrupt (exit status 1).\n"
     "\n"
     "Options:\n"
-    "  --values  also list the values the message sets, one a line, where known\n";
+    "  --values  after the description, the values the addressed parameter takes, one a line,\n"
+    "            as the event editor's value list shows them: the value names (\"Hall1\",\n"
+    "            \"Hall2\" ...), or every number of the range, where the ends may carry labels\n"
+    "            (\"dry (-63)\", \"-62\" ... \"wet (63)\") and numbers may carry names\n"
+    "            (\"0 GS Capital\"); a list with both shows the names first (\"random\",\n"
+    "            \"-63\" ... \"63\"). A message shown in hex has no values.\n";
 
 constexpr std::array<OptionSpec, 1> kOptions = {OptionSpec{"--values", false}};
 
@@ -97,8 +102,10 @@ int RunDescribeSysex(const CommandArguments& arguments, CommandContext&) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     return kExitFailed;
   }
-  // --values: the value lists of the descriptions are not kept yet; the description is all.
-  return WriteToStdout(description.text + "\n") ? kExitDone : kExitFailed;
+  std::string text = description.text + "\n";
+  if (arguments.has("--values"))
+    for (const std::string& entry : description.values.Entries()) text += entry + "\n";
+  return WriteToStdout(text) ? kExitDone : kExitFailed;
 }
 
 }  // namespace
