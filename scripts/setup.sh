@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
+  librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
 )
 
 missing=()

@@ -6,8 +6,8 @@
 namespace davuvi::cli {
 
 std::span<const CommandSpec* const> CommandTable() {
-  static const std::array<const CommandSpec*, 4> table = {
-      &InfoCommand(), &DumpCommand(), &ConvertCommand(), &DescribeSysexCommand()};
+  static const std::array<const CommandSpec*, 5> table = {
+      &InfoCommand(), &DumpCommand(), &ConvertCommand(), &DescribeSysexCommand(), &PlayCommand()};
   return table;
 }
 

@@ -13,6 +13,7 @@ const CommandSpec& InfoCommand();
 const CommandSpec& DumpCommand();
 const CommandSpec& ConvertCommand();
 const CommandSpec& DescribeSysexCommand();
+const CommandSpec& PlayCommand();
 
 // Every command, in the order the usage lists them.
 std::span<const CommandSpec* const> CommandTable();

@@ -24,7 +24,10 @@ class MidiOutputPort {
 
   // bytes are exactly what the program puts on the wire: a short message of one to three bytes
   // (under running status only the two data bytes), or a whole system-exclusive message from F0
-  // to F7. A backend whose transport needs whole messages restores the status byte itself.
+  // to F7. A backend whose transport needs whole messages restores the status byte itself, and
+  // sends a short message with the data bytes its status calls for (one for a program change or
+  // channel pressure), so a sender may pass an unused third byte. A message whose moment has
+  // passed goes out as soon as it can.
   virtual void send(std::span<const std::uint8_t> bytes, double songMs) = 0;
 
   // Where song time 0 of a run lies on the steady clock, so that a backend that schedules can

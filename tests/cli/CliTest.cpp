@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -166,7 +167,7 @@ TEST_F(CliTest, ExitStatusAndMessages) {
       {{"dump", format2}, 1, "Midi file not of format 0 or 1.\nThose files are not supported yet."},
       {{"convert", notMidi, Path("out.mid").string()}, 1, "This is not a midi file."},
       {{}, 2, "no command"},
-      {{"play", demo}, 2, "unknown command 'play'"},
+      {{"play", demo}, 1, "playing is not built yet"},
       {{"render", demo, "out.wav"}, 2, "unknown command"},
       {{"edit", "quantize", demo, demo}, 2, "unknown command"},
       {{"record"}, 2, "unknown command"},
@@ -204,10 +205,11 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: davuvi-cli", 0), 0u) << help.out;
   for (const char* listed : {"info FILE", "dump FILE", "convert IN OUT", "describe-sysex HEX",
-                             "--settings FILE", "--set Section/key=value", "--version"})
+                             "play FILE", "--settings FILE", "--set Section/key=value",
+                             "--version"})
     EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
   // Commands that do not exist yet are not offered.
-  for (const char* absent : {"play", "render", "edit", "record"})
+  for (const char* absent : {"render", "edit", "record"})
     EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
 
   struct Case {
@@ -353,10 +355,13 @@ TEST_F(CliTest, DescribeSysexAcceptsTheBytesInEveryForm) {
       {{"7e7f0901f7"}, "GM mode\n"},
       {{"F0 41 10 42 12 40 00 7F 00 41 F7"}, "GS mode\n"},
       {{"41104212", "40 00 7F", "00", "41F7"}, "GS mode\n"},
-      {{"--values", "F0 41 10 42 12 40 00 7F 00 41 F7"}, "GS mode\n"},
-      {{"F0 41 10 42 12 40 00 7F 00 41 F7", "--values"}, "GS mode\n"},
-      // A message the describer does not name shows its bytes.
+      // --values: the value list follows, one entry a line, wherever the option stands.
+      {{"--values", "F0 41 10 42 12 40 00 7F 00 41 F7"}, "GS mode\nreset (on)\nre-reset (off)\n"},
+      {{"F0 41 10 42 12 40 00 7F 00 41 F7", "--values"}, "GS mode\nreset (on)\nre-reset (off)\n"},
+      {{"--values", "7E 7F 09 01 F7"}, "GM mode\nEnter\nExit\n"},
+      // A message the describer does not name shows its bytes, and has no values.
       {{"7D 01 02 F7"}, "7D 01 02 F7\n"},
+      {{"--values", "7D 01 02 F7"}, "7D 01 02 F7\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"describe-sysex"};
@@ -367,6 +372,13 @@ TEST_F(CliTest, DescribeSysexAcceptsTheBytesInEveryForm) {
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
   }
+
+  // A numeric range prints every number, its ends with their labels: XG Reverb dry/wet.
+  const CliRun range = Run({"describe-sysex", "--values", "F0 43 10 4C 02 01 0B 40 F7"});
+  EXPECT_EQ(range.status, 0) << range.err;
+  EXPECT_EQ(range.out.substr(0, range.out.find("-61\n")), "XG Reverb dry/wet\ndry (-63)\n-62\n");
+  EXPECT_TRUE(range.out.ends_with("\n62\nwet (63)\n")) << range.out;
+  EXPECT_EQ(std::count(range.out.begin(), range.out.end(), '\n'), 1 + 127);
 }
 
 TEST_F(CliTest, InfoSummarisesTracksMapsAndDuration) {

@@ -1,0 +1,163 @@
+#include "platform/JackMidiClient.h"
+
+#include <thread>
+
+namespace davuvi {
+
+namespace {
+
+// libjack prints its errors ("Cannot connect to server socket ...") on standard error; the
+// program reports its own reason instead.
+void IgnoreJackMessage(const char*) {}
+
+void QuietJack() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    jack_set_error_function(IgnoreJackMessage);
+    jack_set_info_function(IgnoreJackMessage);
+  });
+}
+
+std::string OpenFailureReason(jack_status_t status, const std::string& serverName) {
+  const std::string server =
+      serverName.empty() ? "JACK server" : "JACK server \"" + serverName + "\"";
+  if (status & JackServerFailed) return "no " + server + " is running";
+  if (status & JackVersionError) return "the " + server + " speaks another protocol version";
+  if (status & JackShmFailure) return "no access to the " + server + "'s shared memory";
+  return "the " + server + " refused the client";
+}
+
+}  // namespace
+
+JackClient::OpenResult JackClient::open(const Options& options) {
+  QuietJack();
+  jack_status_t status{};
+  int flags = JackNoStartServer;
+  if (!options.serverName.empty()) flags |= JackServerName;
+  jack_client_t* client =
+      jack_client_open(options.clientName.c_str(), static_cast<jack_options_t>(flags), &status,
+                       options.serverName.c_str());
+  if (client == nullptr) return {nullptr, OpenFailureReason(status, options.serverName)};
+
+  auto self = std::make_shared<JackClient>(Key{}, client);
+  jack_set_process_callback(client, &JackClient::Process, self.get());
+  jack_on_info_shutdown(client, &JackClient::Shutdown, self.get());
+  jack_set_xrun_callback(client, &JackClient::Xrun, self.get());
+  self->running_ = true;
+  if (jack_activate(client) != 0) {
+    self->running_ = false;
+    return {nullptr, "the JACK server did not activate the client"};
+  }
+  return {std::move(self), {}};
+}
+
+JackClient::~JackClient() {
+  if (client_ == nullptr) return;
+  if (running_.load()) jack_deactivate(client_);
+  jack_client_close(client_);
+}
+
+std::string JackClient::name() const {
+  const char* name = jack_get_client_name(client_);
+  return name != nullptr ? name : std::string();
+}
+
+std::vector<std::string> JackClient::otherPorts(const char* type, unsigned long flags) const {
+  std::vector<std::string> names;
+  if (!running_.load()) return names;
+  const char** ports = jack_get_ports(client_, nullptr, type, flags);
+  if (ports == nullptr) return names;
+  const std::string own = name() + ":";
+  for (const char** port = ports; *port != nullptr; ++port) {
+    const std::string portName = *port;
+    if (portName.compare(0, own.size(), own) != 0) names.push_back(portName);
+  }
+  jack_free(ports);
+  return names;
+}
+
+bool JackClient::attach(ProcessHandler& handler) {
+  const std::lock_guard lock(attachMutex_);
+  for (auto& slot : handlers_) {
+    if (slot.load() == nullptr) {
+      slot.store(&handler);
+      return true;
+    }
+  }
+  return false;
+}
+
+void JackClient::detach(ProcessHandler& handler) {
+  const std::lock_guard lock(attachMutex_);
+  for (auto& slot : handlers_) {
+    if (slot.load() != &handler) continue;
+    slot.store(nullptr);
+    // A cycle that may still hold the handler began before the slot was cleared, so it is
+    // counted in started; wait until every cycle counted there has finished.
+    const std::uint64_t started = cyclesStarted_.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (cyclesDone_.load() < started && running_.load() &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+namespace {
+
+// The same moment read on the steady clock and on JACK's microsecond clock. A thread preempted
+// between the two reads would pair moments apart, so the pair read most tightly of three is used.
+struct ClockPair {
+  std::chrono::steady_clock::time_point steady;
+  std::int64_t jackMicroseconds = 0;
+};
+
+ClockPair ReadClocks() {
+  ClockPair best;
+  std::int64_t bestGap = -1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto before = static_cast<std::int64_t>(jack_get_time());
+    const auto steady = std::chrono::steady_clock::now();
+    const auto after = static_cast<std::int64_t>(jack_get_time());
+    if (bestGap < 0 || after - before < bestGap) {
+      bestGap = after - before;
+      best = {steady, before + (after - before) / 2};
+    }
+    if (bestGap <= 2) break;
+  }
+  return best;
+}
+
+}  // namespace
+
+jack_nframes_t JackClient::frameAt(std::chrono::steady_clock::time_point moment) const {
+  const ClockPair now = ReadClocks();
+  const auto ahead =
+      std::chrono::duration_cast<std::chrono::microseconds>(moment - now.steady).count();
+  return jack_time_to_frames(client_, static_cast<jack_time_t>(now.jackMicroseconds + ahead));
+}
+
+std::chrono::steady_clock::time_point JackClient::momentOf(jack_nframes_t frame) const {
+  const auto at = static_cast<std::int64_t>(jack_frames_to_time(client_, frame));
+  const ClockPair now = ReadClocks();
+  return now.steady + std::chrono::microseconds(at - now.jackMicroseconds);
+}
+
+int JackClient::Process(jack_nframes_t frames, void* self) {
+  auto* client = static_cast<JackClient*>(self);
+  client->cyclesStarted_.fetch_add(1);
+  for (auto& slot : client->handlers_)
+    if (ProcessHandler* handler = slot.load()) handler->process(frames);
+  client->cyclesDone_.fetch_add(1);
+  return 0;
+}
+
+void JackClient::Shutdown(jack_status_t, const char*, void* self) {
+  static_cast<JackClient*>(self)->running_.store(false);
+}
+
+int JackClient::Xrun(void* self) {
+  static_cast<JackClient*>(self)->xruns_.fetch_add(1);
+  return 0;
+}
+
+}  // namespace davuvi

@@ -1,0 +1,191 @@
+// Our JACK client against a real JACK server (dummy driver) that the test starts and stops
+// itself: sample-accurate output, input, listing, and closing and reopening.
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "JackTestServer.h"
+#include "platform/JackMidiBackend.h"
+#include "platform/MidiDevices.h"
+
+namespace davuvi::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+class JackMidiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = std::make_unique<JackTestServer>();
+    std::string error;
+    if (!server_->start(&error)) startError_ = error;
+  }
+  static void TearDownTestSuite() { server_.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(startError_.empty()) << startError_;
+    stamp_ = std::make_unique<StampClient>(server_->name());
+    ASSERT_TRUE(stamp_->ok());
+    devices_ = std::make_unique<MidiDevices>(
+        MidiDevices::Options{.clientName = "davuvi", .jackServer = server_->name()});
+  }
+
+  static inline std::unique_ptr<JackTestServer> server_;
+  static inline std::string startError_;
+  std::unique_ptr<StampClient> stamp_;
+  std::unique_ptr<MidiDevices> devices_;
+};
+
+// 20 notes 10 ms apart, the first with its status and the others under running status, sent by
+// a thread that wakes shortly before each note's moment, as a player does. Returns the stamped
+// messages and whether the server skipped a cycle while they were under way.
+struct NoteRun {
+  std::vector<StampClient::Stamped> received;
+  bool xruns = false;
+};
+
+NoteRun SendTwentyNotes(MidiOutputPort& out, StampClient& stamp, const JackTestServer& server) {
+  stamp.clear();
+  const int xrunsBefore = stamp.xruns() + server.loggedXruns();
+  const auto songZero = std::chrono::steady_clock::now() + 50ms;
+  out.beginRun(songZero);
+  std::thread player([&] {
+    // Real-time priority where the system grants it, as the player's thread has.
+    sched_param param{};
+    param.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_until(songZero + i * 10ms - 4ms);
+      const auto key = static_cast<std::uint8_t>(60 + i);
+      const Bytes note = i == 0 ? Bytes{0x90, key, 100} : Bytes{key, 100};
+      out.send(note, i * 10.0);
+    }
+  });
+  player.join();
+  stamp.waitFor(20, 2s);
+  std::this_thread::sleep_for(100ms);  // xrun news reach the clients and the log a little later
+  return {stamp.received(), stamp.xruns() + server.loggedXruns() != xrunsBefore};
+}
+
+TEST_F(JackMidiTest, OutputPlacesEveryMessageAtItsExactFrame) {
+  auto opened = devices_->openOutput(MidiApi::Jack, "stamp:in");
+  ASSERT_NE(opened.port, nullptr) << opened.detail;
+  EXPECT_EQ(opened.port->name(), "stamp:in");
+
+  // Timing is only exact while no cycle is skipped; one more try when the machine was too busy.
+  NoteRun run = SendTwentyNotes(*opened.port, *stamp_, *server_);
+  if (run.xruns) run = SendTwentyNotes(*opened.port, *stamp_, *server_);
+  // Running status is undone: every note arrives whole, in order.
+  std::vector<Bytes> expected;
+  for (int i = 0; i < 20; ++i) expected.push_back({0x90, static_cast<std::uint8_t>(60 + i), 100});
+  std::vector<Bytes> notes;
+  std::vector<long> steps;
+  for (std::size_t i = 0; i < run.received.size(); ++i) {
+    notes.push_back(run.received[i].bytes);
+    if (i > 0)
+      steps.push_back(static_cast<std::int32_t>(run.received[i].frame - run.received[i - 1].frame));
+  }
+  if (run.xruns) {
+    // A skipped cycle may lose or delay messages; what did arrive must still be whole.
+    std::printf("exact timing not checked: the server skipped cycles in both tries\n");
+    for (const Bytes& note : notes)
+      EXPECT_NE(std::find(expected.begin(), expected.end(), note), expected.end());
+    return;
+  }
+  EXPECT_EQ(notes, expected);
+  // 10 ms at 44100 Hz; a 256-frame period would round them to whole cycles.
+  EXPECT_EQ(steps, std::vector<long>(19, 441));
+}
+
+TEST_F(JackMidiTest, ListsOtherClientsPortsAndReopensAfterClose) {
+  const MidiPortList outputs = devices_->ports(MidiApi::Jack, MidiDirection::Output);
+  ASSERT_TRUE(outputs.available()) << outputs.unavailable;
+  EXPECT_EQ(outputs.names, std::vector<std::string>{"stamp:in"});
+  const MidiPortList inputs = devices_->ports(MidiApi::Jack, MidiDirection::Input);
+  EXPECT_EQ(inputs.names, std::vector<std::string>{"stamp:out"});
+
+  auto first = devices_->openOutput(MidiApi::Jack, 0);
+  ASSERT_NE(first.port, nullptr) << first.detail;
+  // Our one output port is taken while the first device is open.
+  auto second = devices_->openOutput(MidiApi::Jack, 0);
+  EXPECT_EQ(second.port, nullptr);
+  EXPECT_EQ(second.error, MidiOpenError::Allocated);
+  EXPECT_EQ(devices_->openOutput(MidiApi::Jack, 1).error, MidiOpenError::OutOfRange);
+  EXPECT_EQ(devices_->openOutput(MidiApi::Jack, "nosuch").error, MidiOpenError::OutOfRange);
+
+  // Close and reopen, as the emergency sound stopper does; a message outside a run goes out in
+  // the next cycle.
+  first.port->send(Bytes{0xB0, 7, 100}, kSendNow);
+  ASSERT_TRUE(stamp_->waitFor(1, 1s));
+  first.port.reset();
+  stamp_->clear();
+  auto again = devices_->openOutput(MidiApi::Jack, 0);
+  ASSERT_NE(again.port, nullptr) << again.detail;
+  // A new device knows no running status: data bytes alone cannot be sent.
+  again.port->send(Bytes{7, 90}, kSendNow);
+  again.port->send(Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, kSendNow);
+  again.port->send(Bytes{0xC0, 5, 0}, kSendNow);  // cut to the two bytes of a program change
+  ASSERT_TRUE(stamp_->waitFor(2, 1s));
+  std::this_thread::sleep_for(30ms);
+  const auto received = stamp_->received();
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[0].bytes, (Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
+  EXPECT_EQ(received[1].bytes, (Bytes{0xC0, 5}));
+}
+
+TEST_F(JackMidiTest, InputDeliversWholeMessagesWithoutClockAndSensing) {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<Bytes> messages;
+  std::vector<std::chrono::steady_clock::time_point> moments;
+  std::chrono::steady_clock::time_point delivered;
+  auto opened = devices_->openInput(
+      MidiApi::Jack, "stamp:out",
+      [&](std::span<const std::uint8_t> bytes, std::chrono::steady_clock::time_point moment) {
+        const std::lock_guard lock(mutex);
+        messages.emplace_back(bytes.begin(), bytes.end());
+        moments.push_back(moment);
+        delivered = std::chrono::steady_clock::now();
+        arrived.notify_all();
+      });
+  ASSERT_NE(opened.port, nullptr) << opened.detail;
+  EXPECT_EQ(opened.port->name(), "stamp:out");
+
+  const auto sent = std::chrono::steady_clock::now();
+  stamp_->sendNextCycle({{0xF8}, {0x90, 64, 1}, {0xFE}, {0xF0, 0x43, 0x10, 0x4C, 0xF7}});
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(arrived.wait_for(lock, 2s, [&] { return messages.size() >= 2; }));
+  lock.unlock();
+  std::this_thread::sleep_for(30ms);
+  lock.lock();
+  EXPECT_EQ(messages, (std::vector<Bytes>{{0x90, 64, 1}, {0xF0, 0x43, 0x10, 0x4C, 0xF7}}));
+  // Stamped with the moment of their cycle: before the delivery, and not long before the sending
+  // (the cycle that took the message may have begun before it; on a busy machine, long before).
+  EXPECT_GT(moments[0], sent - 500ms);
+  EXPECT_LT(moments[0], delivered + 10ms);
+}
+
+TEST_F(JackMidiTest, CliListsThePorts) {
+  const std::string command =
+      "JACK_DEFAULT_SERVER=" + server_->name() + " " DAVUVI_CLI_PATH +
+      std::string(" --settings /nonexistent/davuvi.conf play --list-ports --api jack 2>&1");
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  EXPECT_EQ(::pclose(pipe), 0);
+  EXPECT_EQ(out, "jack:\n  0  stamp:in\n");
+}
+
+}  // namespace
+}  // namespace davuvi::testing
