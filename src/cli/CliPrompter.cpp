@@ -18,6 +18,8 @@ std::string_view AnswerName(Answer answer) {
       return "No";
     case Answer::Retry:
       return "Retry";
+    case Answer::YesAll:
+      return "Yes, all";
   }
   return {};
 }
@@ -31,6 +33,7 @@ Answer CliPrompter::DefaultAnswer(Buttons buttons) {
       return Answer::Ok;
     case Buttons::YesNo:
     case Buttons::YesNoCancel:
+    case Buttons::YesNoAllCancel:
       return Answer::No;
     case Buttons::RetryCancel:
       return Answer::Cancel;

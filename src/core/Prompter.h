@@ -10,8 +10,9 @@
 namespace davuvi {
 
 enum class Icon { None, Information, Exclamation, Error, Question };
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
-enum class Answer { Ok, Cancel, Yes, No, Retry };
+// YesNoAllCancel adds "Yes, all" (Answer::YesAll): yes to this and every further question of a run.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, YesNoAllCancel };
+enum class Answer { Ok, Cancel, Yes, No, Retry, YesAll };
 
 class Prompter {
  public:

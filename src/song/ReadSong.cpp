@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <fstream>
 
 #include "device/SysexDescriber.h"
@@ -70,6 +71,9 @@ class SmfReader {
     std::array<OpenNote, kOpenNoteSlots> openNotes{};
     std::uint64_t usedSlots = 0;
     std::array<std::uint64_t, 16 * 128> slotsOfKey{};
+    // Only with unlimitedOpenNotes: the notes that found every slot taken, per channel and key in
+    // the order they started.
+    std::vector<std::deque<OpenNote>> overflowOfKey;
     bool warningShown = false;
     int xgVariationType = -1;
   };
@@ -382,7 +386,13 @@ bool SmfReader::HandleChannelMessage(std::uint8_t status, std::uint8_t data1, st
 
 bool SmfReader::HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity,
                              TrackState& state) {
-  if (state.usedSlots == kAllSlotsUsed) {
+  Track& track = song_.track(state.slot);
+  const OpenNote note{state.tick, track.eventCount()};
+  const auto cell = static_cast<std::size_t>(channel * 128 + key);
+  if (state.usedSlots == kAllSlotsUsed && options_.unlimitedOpenNotes) {
+    if (state.overflowOfKey.empty()) state.overflowOfKey.resize(16 * 128);
+    state.overflowOfKey[cell].push_back(note);
+  } else if (state.usedSlots == kAllSlotsUsed) {
     if (!state.warningShown) {
       state.warningShown = true;
       if (prompter_.ask(OpenNoteWarning(state.slot + 1), "Warning", Buttons::OkCancel,
@@ -392,13 +402,13 @@ bool SmfReader::HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocit
       }
     }
     return true;  // the note is skipped
+  } else {
+    const int slot = std::countr_zero(~state.usedSlots);  // the lowest free slot
+    const std::uint64_t bit = std::uint64_t{1} << slot;
+    state.openNotes[static_cast<std::size_t>(slot)] = note;
+    state.usedSlots |= bit;
+    state.slotsOfKey[cell] |= bit;
   }
-  Track& track = song_.track(state.slot);
-  const int slot = std::countr_zero(~state.usedSlots);  // the lowest free slot
-  const std::uint64_t bit = std::uint64_t{1} << slot;
-  state.openNotes[static_cast<std::size_t>(slot)] = OpenNote{state.tick, track.eventCount()};
-  state.usedSlots |= bit;
-  state.slotsOfKey[static_cast<std::size_t>(channel * 128 + key)] |= bit;
   ++tally_.noteOnCount[state.slot][channel];
   track.appendChannelEvent(state.tick, static_cast<std::uint8_t>(EventType::NoteOn | channel), key,
                            velocity);
@@ -406,8 +416,26 @@ bool SmfReader::HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocit
 }
 
 void SmfReader::HandleNoteOff(int channel, std::uint8_t key, TrackState& state) {
-  std::uint64_t& keySlots = state.slotsOfKey[static_cast<std::size_t>(channel * 128 + key)];
-  if (keySlots == 0) return;  // a NoteOff without its NoteOn
+  const auto cell = static_cast<std::size_t>(channel * 128 + key);
+  std::uint64_t& keySlots = state.slotsOfKey[cell];
+  std::deque<OpenNote>* overflow = state.overflowOfKey.empty() || state.overflowOfKey[cell].empty()
+                                       ? nullptr
+                                       : &state.overflowOfKey[cell];
+  if (keySlots == 0 && overflow == nullptr) return;  // a NoteOff without its NoteOn
+  // A note that waited outside the table ends first when it started before every note inside.
+  if (overflow != nullptr) {
+    bool earlierInside = false;
+    for (std::uint64_t rest = keySlots; rest != 0 && !earlierInside; rest &= rest - 1)
+      earlierInside = state.openNotes[static_cast<std::size_t>(std::countr_zero(rest))].startTick <=
+                      overflow->front().startTick;
+    if (!earlierInside) {
+      const OpenNote note = overflow->front();
+      overflow->pop_front();
+      const std::uint32_t length = state.tick - note.startTick;
+      song_.track(state.slot)[note.eventIndex].length = length == 0 ? 1 : length;
+      return;
+    }
+  }
   // The open note of this key that started first; the lower slot on equal start ticks.
   int earliest = -1;
   for (std::uint64_t rest = keySlots; rest != 0; rest &= rest - 1) {

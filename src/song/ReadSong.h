@@ -22,6 +22,9 @@ struct ReadOptions {
   bool quiet = false;
   // The built-in tune: read from memory; a channel prefix for channel 16 ends the reading.
   bool imageMode = false;
+  // Restoring an undo snapshot: a track may hold any number of notes sounding at once, where a
+  // file read keeps at most 40 and skips the rest with a warning.
+  bool unlimitedOpenNotes = false;
 };
 
 enum class SamplerSwitch : std::uint8_t { Unset, On, Off };

@@ -1,0 +1,36 @@
+#pragma once
+// Delete ("&Delete\tDEL") and Insert ("&Insert\tINS") of whole measures on the selected tracks, or
+// without a Selection on the cursor cell. No dialog, no filter, no clipboard. Delete removes the
+// measures' Events and moves the later ones earlier by the span; Insert moves every Event from the
+// first measure on later by the span. A run of either makes one undo level.
+
+#include <string_view>
+
+#include "edit/Selection.h"
+
+namespace davuvi {
+
+class EditListener;
+class Song;
+class UndoRecorder;
+
+inline constexpr std::string_view kDeleteMenuText = "&Delete\tDEL";
+inline constexpr std::string_view kDeleteExplanation = "Delete and move up midi events.";
+inline constexpr std::string_view kInsertMenuText = "&Insert\tINS";
+inline constexpr std::string_view kInsertExplanation = "Insert free space.";
+
+// The tracks and measures Delete and Insert work on.
+Selection MeasureCommandRange(const MaybeSelection& selection, int cursorTrack, int cursorMeasure);
+
+// Each returns whether an Event was removed or moved; the caller records kDeleteLabel or
+// kInsertLabel first. After Delete the Selection is released; after Insert it stays.
+bool RunDeleteMeasures(Song& song, const Selection& range, EditListener* listener);
+bool RunInsertMeasures(Song& song, const Selection& range, EditListener* listener);
+
+// The commands: the undo level, the change. DeleteCommand releases the Selection.
+bool DeleteCommand(Song& song, UndoRecorder& undo, MaybeSelection& selection, int cursorTrack,
+                   int cursorMeasure, EditListener* listener);
+bool InsertCommand(Song& song, UndoRecorder& undo, const MaybeSelection& selection, int cursorTrack,
+                   int cursorMeasure, EditListener* listener);
+
+}  // namespace davuvi
