@@ -1,0 +1,74 @@
+#include "sampler/WavFile.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace davuvi {
+
+bool WavFileReader::open(const std::filesystem::path& path) {
+  file_.reset(std::fopen(path.c_str(), "rb"));
+  return file_ != nullptr;
+}
+
+std::size_t WavFileReader::readAt(std::uint64_t offset, std::span<std::uint8_t> out) {
+  if (!file_ || out.empty()) return 0;
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+  if (fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+  return std::fread(out.data(), 1, out.size(), file_.get());
+}
+
+std::uint64_t WavFileReader::fileSize() {
+  if (!file_ || fseeko(file_.get(), 0, SEEK_END) != 0) return 0;
+  const off_t size = ftello(file_.get());
+  return size < 0 ? 0 : static_cast<std::uint64_t>(size);
+}
+
+WavFileData ReadWavFile(const std::filesystem::path& path) {
+  WavFileData result;
+  WavFileReader reader;
+  if (!reader.open(path)) {
+    result.error = WavReadError::CannotOpen;
+    return result;
+  }
+  std::array<std::uint8_t, kWavHeaderSize> headerBytes{};
+  if (reader.readAt(0, headerBytes) != headerBytes.size() ||
+      !DecodeWavHeader(headerBytes, result.header)) {
+    result.error = WavReadError::NotAWave;
+    return result;
+  }
+  const WavHeader& header = result.header;
+  if (header.bitsPerSample != 16 || header.samplesPerSecond != kSampleRate || header.channels < 1 ||
+      header.channels > 2) {
+    result.error = WavReadError::NotSupported;
+    return result;
+  }
+  const std::uint64_t held = reader.fileSize() - kWavHeaderSize;
+  const std::uint64_t length = std::min<std::uint64_t>(header.dataLengthFromRiff(), held);
+  std::vector<std::uint8_t> bytes(length);
+  bytes.resize(reader.readAt(kWavHeaderSize, bytes));
+  result.samples.resize(bytes.size() / 2);
+  for (std::size_t i = 0; i < result.samples.size(); ++i)
+    result.samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  return result;
+}
+
+std::vector<std::uint8_t> EncodeWavFile(std::uint16_t channels,
+                                        std::span<const std::int16_t> samples) {
+  const auto dataLength = static_cast<std::uint32_t>(samples.size() * 2);
+  const auto header = EncodeWavHeader(MakeWavHeader(channels, dataLength));
+  std::vector<std::uint8_t> bytes(header.begin(), header.end());
+  bytes.reserve(header.size() + dataLength);
+  for (const std::int16_t sample : samples) {
+    const auto value = static_cast<std::uint16_t>(sample);
+    bytes.push_back(static_cast<std::uint8_t>(value));
+    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+  }
+  return bytes;
+}
+
+FileWriteResult WriteWavFile(const std::filesystem::path& path, std::uint16_t channels,
+                             std::span<const std::int16_t> samples) {
+  return ReplaceFileAtomically(path, EncodeWavFile(channels, samples));
+}
+
+}  // namespace davuvi
