@@ -4,7 +4,7 @@ BUILD ?= build
 CLI = $(BUILD)/src/cli/davuvi-cli
 CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: all setup build run test test-sanitize bench fuzz clean
+.PHONY: all setup build run test test-sanitize test-tsan bench fuzz clean
 
 all: build
 
@@ -29,6 +29,13 @@ test-sanitize: setup
 	@cmake --build build-sanitize -j $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# The tests whose code runs on more than one thread, under ThreadSanitizer.
+TSAN_TESTS ?= Player|Recording|EditFrame|Jack|Capture|MidiDevices|StreamReadAhead|SamplerContent
+test-tsan: setup
+	@$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVUVI_TSAN=ON -DDAVUVI_BENCH=OFF >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target davuvi_tests
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 bench: setup
 	@$(CONFIGURE) -B build-release -DCMAKE_BUILD_TYPE=Release -DDAVUVI_TESTS=OFF >/dev/null
 	@cmake --build build-release -j $(JOBS)
@@ -44,4 +51,4 @@ fuzz: setup
 	build-fuzz/fuzz/read_song_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build-fuzz/corpus fuzz/seeds ../shared/corpus
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-release build-fuzz
+	rm -rf $(BUILD) build-sanitize build-tsan build-release build-fuzz

@@ -61,8 +61,6 @@ class CMidiThread {
 
   // Stop: ends a pre-scan at once and the run at its next tick.
   void requestStop();
-  void setAfterStop(AfterStopAction action) { afterStop_.store(action); }
-  AfterStopAction afterStop() const { return afterStop_.load(); }
 
   std::uint32_t currentTick() const { return currentTick_.load(); }
   bool countingIn() const { return countIn_.load(); }
@@ -97,7 +95,6 @@ class CMidiThread {
 
   std::atomic<bool> stopRequest_{false};
   std::atomic<bool> abortPreScan_{false};
-  std::atomic<AfterStopAction> afterStop_{AfterStopAction::None};
   std::atomic<std::uint32_t> currentTick_{0};
   std::atomic<bool> countIn_{false};
   bool loopEndReached_ = false;

@@ -27,6 +27,7 @@ bool Player::start(const RunRequest& request, const PlayerSettings& settings,
   if (playing_.exchange(true)) return false;
   wait();
   stopChain_.store(false);
+  afterStop_.store(AfterStopAction::None);
   clock_ = std::move(clock);
   thread_ = std::thread([this, request, settings, recording] {
     if (!clock_->isVirtual()) RaiseThreadPriority();
@@ -39,6 +40,7 @@ bool Player::runHere(const RunRequest& request, const PlayerSettings& settings, 
                      RecordSession* recording) {
   if (playing_.exchange(true)) return false;
   stopChain_.store(false);
+  afterStop_.store(AfterStopAction::None);
   runChain(request, settings, clock, recording);
   return true;
 }
@@ -51,22 +53,25 @@ void Player::runChain(RunRequest request, const PlayerSettings& settings, Player
     {
       std::lock_guard lock(runMutex_);
       run_ = &run;
+      // A Stop that came before the run existed still ends it.
+      if (stopChain_.load()) run.requestStop();
     }
     run.run();
     {
       std::lock_guard lock(runMutex_);
       run_ = nullptr;
     }
+    const AfterStopAction action = afterStop_.load();
     const bool loopAgain = request.kind == RunKind::Loop && run.loopEndReached() &&
-                           !stopChain_.load() && run.afterStop() == AfterStopAction::None;
+                           !stopChain_.load() && action == AfterStopAction::None;
     if (loopAgain) {
       // The next pass is a complete new run, with its own pre-scan and chase.
       listener_->rewind();
-      continue;
+      if (!stopChain_.load()) continue;
     }
     playing_.store(false);
     listener_->finished();
-    const AfterStopAction action = run.afterStop();
+    afterStop_.store(AfterStopAction::None);
     if (request.kind == RunKind::Record && action == AfterStopAction::None) listener_->rewind();
     if (action != AfterStopAction::None) listener_->afterStop(action);
     return;
@@ -86,8 +91,7 @@ void Player::stop() {
 }
 
 void Player::setAfterStop(AfterStopAction action) {
-  std::lock_guard lock(runMutex_);
-  if (run_ != nullptr) run_->setAfterStop(action);
+  if (playing_.load()) afterStop_.store(action);
 }
 
 void Player::wait() {

@@ -56,6 +56,7 @@ class Player {
 
   std::atomic<bool> playing_{false};
   std::atomic<bool> stopChain_{false};
+  std::atomic<AfterStopAction> afterStop_{AfterStopAction::None};
   std::atomic<std::uint32_t> startTick_{0};
   mutable std::mutex runMutex_;
   CMidiThread* run_ = nullptr;  // the run that plays, owned by runChain's stack

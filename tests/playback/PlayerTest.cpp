@@ -152,8 +152,9 @@ TEST(Player, LoopReplaysTheMeasuresWithANewChaseEachPass) {
   for (const Message& m : rig.port.sent) notes += m == Message{0x90, 60, 100};
   for (const std::string& line : rig.monitor.lines())
     chases += line == "DETERMINE & SEND CONTROLLER POSITIONS AT YOUR STARTPOINT";
-  EXPECT_EQ(notes, 3);
-  EXPECT_EQ(chases, 3);
+  // Stopped while rewinding after the second pass: no third pass starts.
+  EXPECT_EQ(notes, 2);
+  EXPECT_EQ(chases, 2);
   for (const Message& m : rig.port.sent) EXPECT_NE(m, (Message{0x90, 64, 100}));
 }
 
