@@ -13,8 +13,6 @@
 
 namespace davuvi {
 
-inline constexpr int kDrumSets = 3;
-inline constexpr int kDrumKeys = 128;
 inline constexpr int kNrpnValues = kNrpnParameterCount + 1;  // the eight parameters and the null
 inline constexpr int kRpnValues = 2;
 // The channel that is a drum part after every reset (channel 10, counted from 0).

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "core/AtomicFile.h"
+#include "song/EventTypes.h"
 
 namespace davuvi {
 
 inline constexpr std::string_view kIgrMagic = "rur:igr|";
 inline constexpr int kPrograms = 128;
-inline constexpr int kDrumKeys = 128;
 // The sampler uses at most this many samples of one program.
 inline constexpr int kMaxProgramSamples = 40;
 

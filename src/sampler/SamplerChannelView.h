@@ -5,11 +5,11 @@
 #include <array>
 
 #include "device/SongCharacter.h"
+#include "song/EventTypes.h"
 
 namespace davuvi {
 
 inline constexpr int kSamplerChannels = 16;
-inline constexpr int kDrumSets = 3;
 
 struct SamplerChannelView {
   DeviceMode mode = DeviceMode::GM;

@@ -93,6 +93,10 @@ inline constexpr std::array<std::uint8_t, kDrumNrpnParameterCount> kDrumNrpnMsbO
 inline constexpr int kRpnPitchBendSensitivity = 0;
 inline constexpr int kRpnNull = 1;
 
+// A device's drum sets, and the keys a drum set or an instrument group maps.
+inline constexpr int kDrumSets = 3;
+inline constexpr int kDrumKeys = 128;
+
 // The value every Event other than a DrNRPN carries in data3.
 inline constexpr std::uint8_t kDefaultData3 = 27;
 // The length stored on channel Events other than NoteOn (and on ChanPrefx).
