@@ -1,13 +1,20 @@
-// davuvi-cli play FILE: play a song through a MIDI output device. For now it lists the output
-// devices (--list-ports); playing itself comes later.
+// davuvi-cli play FILE: play a song through a MIDI output device (or into a capture file), in
+// real time or on the virtual clock, with the output monitor on standard output.
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/PlaybackOptions.h"
+#include "platform/CaptureMidiBackend.h"
 #include "platform/MidiDevices.h"
+#include "playback/EventOutput.h"
+#include "playback/Player.h"
+#include "playback/PlayerClock.h"
+#include "song/Song.h"
 
 namespace davuvi::cli {
 
@@ -61,7 +68,109 @@ std::string PortListing(MidiDevices& devices, MidiApi api) {
   return out;
 }
 
-int RunPlay(const CommandArguments& arguments, CommandContext&) {
+// Prints the monitor's lines as they are completed; a running-status mark completes a line
+// again, so a line is printed once the next one begins.
+class MonitorPrinter {
+ public:
+  void line(std::size_t index, const std::string& text) {
+    if (pending_ && index != index_) flush();
+    index_ = index;
+    text_ = text;
+    pending_ = true;
+  }
+  void flush() {
+    if (pending_) WriteToStdout(text_ + "\n");
+    pending_ = false;
+  }
+
+ private:
+  std::size_t index_ = 0;
+  std::string text_;
+  bool pending_ = false;
+};
+
+// The sampler's side while its sound output is not there: channels are routed (their messages go
+// to the sampler, not the device) and nothing sounds.
+class SilentSampler final : public SamplerOutput {
+ public:
+  explicit SilentSampler(std::array<bool, 16> routed) : routed_(routed) {}
+  bool isRouted(int channel) const override { return routed_[static_cast<std::size_t>(channel)]; }
+  void SamplerNoteOn(int, int, int, bool) override {}
+  void SamplerNoteOff(int, int, std::uint32_t) override {}
+  void SamplerPitchWheelChanged(int) override {}
+  void SamplerVolumeChanged(int) override {}
+  void SamplerPanChanged(int) override {}
+  void SamplerAllSoundsOff(int) override {}
+  void UpdateSamplerContent() override {}
+  void SamplerModeReset() override {}
+
+ private:
+  std::array<bool, 16> routed_;
+};
+
+// The virtual clock waits for nothing, the chase's pauses included.
+class NoWait final : public Sleeper {
+ public:
+  void sleepMs(int) override {}
+};
+
+// Ends a loop after its passes; shows the run's messages.
+class PlayListener final : public PlayerListener {
+ public:
+  Player* player = nullptr;
+  int passes = 1;
+  int rewinds = 0;
+  void rewind() override {
+    if (++rewinds >= passes && player) player->stop();
+  }
+  void showMessage(std::string_view text) override { PrintError(text); }
+};
+
+std::optional<DeviceMode> ParseDeviceMode(std::string_view text) {
+  if (text == "gm") return DeviceMode::GM;
+  if (text == "gs") return DeviceMode::GS;
+  if (text == "xg") return DeviceMode::XG;
+  return std::nullopt;
+}
+
+// The output port the options ask for: the capture, a device, or none (index 7171).
+std::unique_ptr<MidiOutputPort> OpenPort(const CommandArguments& arguments,
+                                         std::optional<MidiApi> api, MidiDevices& devices,
+                                         CaptureMidiBackend*& capture, bool& failed) {
+  failed = false;
+  if (arguments.has("--capture")) {
+    auto port = std::make_unique<CaptureMidiBackend>();
+    capture = port.get();
+    return port;
+  }
+  const std::string* wanted = arguments.value("--port");
+  if (wanted != nullptr && *wanted == "none") return nullptr;
+  if (!api) {
+    const MidiApiChoice choice = devices.chooseApi();
+    for (const std::string& reason : choice.reasons) PrintError(reason);
+    if (!choice.api) {
+      PrintError("No MIDI output devices found in your system ! Playing without one.");
+      return nullptr;
+    }
+    api = choice.api;
+  }
+  MidiOpenResult<MidiOutputPort> opened;
+  if (wanted == nullptr) {
+    opened = devices.openOutput(*api, 0);
+  } else if (const auto index = ParseMeasure(*wanted); index || *wanted == "0") {
+    opened = devices.openOutput(*api, index ? *index : 0);
+  } else {
+    opened = devices.openOutput(*api, std::string_view(*wanted));
+  }
+  if (!opened.port) {
+    PrintError(MidiOutputOpenFailureText(opened.error) +
+               (opened.detail.empty() ? "" : "\n(" + opened.detail + ")"));
+    failed = true;
+  }
+  return std::move(opened.port);
+}
+
+int RunPlay(const CommandArguments& arguments, CommandContext& context) {
   std::optional<MidiApi> api;
   if (const std::string* name = arguments.value("--api")) {
     api = ParseMidiApi(*name);
@@ -77,8 +186,96 @@ int RunPlay(const CommandArguments& arguments, CommandContext&) {
     return WriteToStdout(out) ? kExitDone : kExitFailed;
   }
   if (arguments.positional.empty()) return UsageError("play needs a FILE", &PlayCommand());
-  PrintError("playing is not built yet");
-  return kExitFailed;
+
+  std::optional<DeviceMode> deviceMode;
+  if (const std::string* text = arguments.value("--device-mode")) {
+    deviceMode = ParseDeviceMode(*text);
+    if (!deviceMode)
+      return UsageError("--device-mode takes gm, gs or xg, not '" + *text + "'", &PlayCommand());
+  }
+  int passes = 1;
+  if (const std::string* text = arguments.value("--loop")) {
+    const auto count = ParseMeasure(*text);
+    if (!count)
+      return UsageError("--loop takes a number of passes, not '" + *text + "'", &PlayCommand());
+    if (!arguments.has("--to")) return UsageError("--loop needs --to", &PlayCommand());
+    passes = *count;
+  }
+  if (const std::string* audio = arguments.value("--audio")) {
+    if (*audio != "pulse" && *audio != "alsa" && *audio != "jack" && *audio != "none")
+      return UsageError("--audio takes pulse, alsa, jack or none, not '" + *audio + "'",
+                        &PlayCommand());
+  }
+
+  const auto song = std::make_unique<Song>();
+  const ReadResult read = LoadSong(*song, arguments.positional[0], context);
+  if (!read.ok) return kExitFailed;
+  std::string error;
+  const auto range = ChoosePlayRange(*song, arguments, error);
+  if (!range) return UsageError(error, &PlayCommand());
+  std::array<bool, 16> routed{};
+  if (arguments.has("--sampler-channels")) {
+    const auto channels = ChooseSamplerChannels(arguments, read.actions, error);
+    if (!channels) return UsageError(error, &PlayCommand());
+    routed = *channels;
+    PrintError(
+        "The Virtual Sampler's sound output is not available in this version: the "
+        "sampler's channels are routed but silent.");
+  }
+
+  MidiDevices devices;
+  CaptureMidiBackend* capture = nullptr;
+  bool failed = false;
+  std::unique_ptr<MidiOutputPort> port = OpenPort(arguments, api, devices, capture, failed);
+  if (failed) return kExitFailed;
+
+  OutputMonitor monitor;
+  MonitorPrinter printer;
+  if (arguments.has("--monitor")) {
+    monitor.setOpen(true);
+    monitor.setSong(song.get());
+    monitor.setListener(
+        [&](std::size_t index, const std::string& line) { printer.line(index, line); });
+  }
+  ThreadSleeper realSleeper;
+  NoWait noWait;
+  Sleeper& sleeper = arguments.has("--virtual-clock") ? static_cast<Sleeper&>(noWait) : realSleeper;
+  EventOutput output(monitor, sleeper);
+  SilentSampler sampler(routed);
+  output.setSampler(&sampler);
+  output.setPort(port.get());
+  output.setRunningStatus(context.settings.general.runningstatus);
+  output.setPowerOnMode(
+      static_cast<DeviceMode>(std::clamp(context.settings.hardware.poweronmode, 0, 2)));
+  output.deviceOpened();
+  if (deviceMode) output.device() = PowerOnDeviceState(*deviceMode);
+
+  PlayListener listener;
+  listener.passes = passes;
+  Player player(*song, output, &listener);
+  listener.player = &player;
+  RunRequest request{.startTick = range->startTick, .endTick = range->endTick};
+  if (arguments.has("--loop")) {
+    request.kind = RunKind::Loop;
+    request.loopEndTick = range->lastTickOfRange;
+  }
+  const PlayerSettings settings = PlayerSettingsFrom(context.settings);
+  std::unique_ptr<PlayerClock> clock;
+  if (arguments.has("--virtual-clock"))
+    clock = std::make_unique<VirtualPlayerClock>();
+  else
+    clock = std::make_unique<SteadyPlayerClock>();
+  player.runHere(request, settings, *clock);
+  printer.flush();
+
+  if (capture != nullptr) {
+    const FileWriteResult written = capture->writeFile(*arguments.value("--capture"));
+    if (!written.ok) {
+      PrintError("Can't write " + *arguments.value("--capture") + ": " + written.error);
+      return kExitFailed;
+    }
+  }
+  return kExitDone;
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ JackMidiBackend::~JackMidiBackend() {
 
 void JackMidiBackend::beginRun(std::chrono::steady_clock::time_point songZero) {
   const std::lock_guard lock(sendMutex_);
+  runBegun_ = true;
   inRun_ = client_->running();
   songZero_ = songZero;
   driftCount_ = 0;
@@ -116,6 +117,11 @@ void JackMidiBackend::send(std::span<const std::uint8_t> bytes, double songMs) {
   if (message.empty() || !client_->running()) return;
   JackMidiRecord record;
   record.size = static_cast<std::uint32_t>(message.size());
+  // A client that was not running yet when the run began is anchored by its first message.
+  if (runBegun_ && !inRun_) {
+    inRun_ = true;
+    anchor_ = client_->frameAt(songZero_) + delay_;
+  }
   if (inRun_ && songMs >= 0)
     record.frame = frameOf(songMs);
   else

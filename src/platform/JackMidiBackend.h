@@ -68,6 +68,7 @@ class JackMidiBackend final : public MidiOutputPort, private JackClient::Process
   MidiStatusRestorer restorer_;
   std::vector<char> staging_;
   bool inRun_ = false;
+  bool runBegun_ = false;  // beginRun was called; the anchor is set once the client runs
   std::chrono::steady_clock::time_point songZero_;
   jack_nframes_t anchor_ = 0;  // the frame of song time 0, delay included
   // Messages in a row found out of step with the steady clock, since when, and by how little.

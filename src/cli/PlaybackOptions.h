@@ -1,0 +1,44 @@
+#pragma once
+// What `play`, `record` and `render` read from their command lines alike: measures, channel
+// lists and the range they give.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli/Command.h"
+#include "song/ReadSong.h"
+
+namespace davuvi {
+class Song;
+}
+
+namespace davuvi::cli {
+
+// A 1-based measure number as the user writes it; nothing when it is not one.
+std::optional<int> ParseMeasure(std::string_view text);
+// "1,2,10": channels 1..16; nothing when the list is not one.
+std::optional<std::array<bool, 16>> ParseChannelList(std::string_view text);
+
+struct PlayRangeChoice {
+  std::uint32_t startTick = 0;
+  std::uint32_t endTick = 0;
+  std::uint32_t lastTickOfRange = 0;  // with --to: the last tick of that measure
+  bool hasTo = false;
+};
+// --from and --to as Play computes them; an error text (for exit 2) when they are wrong.
+std::optional<PlayRangeChoice> ChoosePlayRange(const Song& song, const CommandArguments& arguments,
+                                               std::string& error);
+
+// The sampler channels: --sampler-channels, else the channels the song's own commands switch on.
+std::optional<std::array<bool, 16>> ChooseSamplerChannels(const CommandArguments& arguments,
+                                                          const LoadActions& actions,
+                                                          std::string& error);
+
+// Progress on standard error, only when it is a terminal: one line rewritten in place.
+void ShowProgress(std::string_view text);
+void EndProgress();
+
+}  // namespace davuvi::cli

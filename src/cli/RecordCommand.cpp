@@ -1,0 +1,159 @@
+// davuvi-cli record FILE OUT.mid: plays FILE and records what arrives from a MIDI input device
+// into a track, as the Record command does, so that recording can be scripted and tested.
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "cli/PlaybackOptions.h"
+#include "platform/MidiDevices.h"
+#include "playback/EventOutput.h"
+#include "playback/Player.h"
+#include "playback/PlayerClock.h"
+#include "playback/Recording.h"
+#include "song/Song.h"
+#include "song/WriteSong.h"
+
+namespace davuvi::cli {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: davuvi-cli record FILE OUT.mid --port INDEX|NAME --measures N [options]\n"
+    "\n"
+    "Plays the MIDI file FILE from measure --from (default 1) after a one-measure count-in, and\n"
+    "records what arrives from the MIDI input device --port during N measures into a track;\n"
+    "then saves the song with the take as OUT.mid.\n"
+    "\n"
+    "Options:\n"
+    "  --port INDEX|NAME        the MIDI input device (see play --list-ports for the APIs)\n"
+    "  --api alsa|jack          the MIDI API; without it: JACK when a server runs, else ALSA\n"
+    "  --out-port INDEX|NAME|none  the output device the song plays through (default none)\n"
+    "  --measures N             how many measures are recorded after the count-in\n"
+    "  --track T                the track (1..256) that takes the recorded events (default 1)\n"
+    "  --from M                 the measure recording starts at\n"
+    "\n"
+    "MIDI Thru, the keyboard split and the metronome follow the settings.\n";
+
+constexpr std::array<OptionSpec, 6> kOptions = {
+    OptionSpec{"--port", true},     OptionSpec{"--api", true},   OptionSpec{"--out-port", true},
+    OptionSpec{"--measures", true}, OptionSpec{"--track", true}, OptionSpec{"--from", true}};
+
+// Stops the run once the recorded measures have passed.
+class StopAfter final : public PlayerListener {
+ public:
+  Player* player = nullptr;
+  std::uint32_t stopTick = 0;
+  void position(std::uint32_t tick) override {
+    if (player != nullptr && !player->countingIn() && tick >= stopTick) player->stop();
+  }
+  void showMessage(std::string_view text) override { PrintError(text); }
+};
+
+template <class Port, class Open>
+MidiOpenResult<Port> OpenByText(const std::string& text, Open&& open) {
+  if (const auto index = ParseMeasure(text); index || text == "0") return open(index ? *index : 0);
+  return open(std::string_view(text));
+}
+
+int RunRecord(const CommandArguments& arguments, CommandContext& context) {
+  const std::string* portText = arguments.value("--port");
+  const std::string* measuresText = arguments.value("--measures");
+  if (portText == nullptr) return UsageError("record needs --port", &RecordCommand());
+  if (measuresText == nullptr) return UsageError("record needs --measures", &RecordCommand());
+  const auto measures = ParseMeasure(*measuresText);
+  if (!measures) return UsageError("--measures takes a number from 1", &RecordCommand());
+  int track = 0;
+  if (const std::string* text = arguments.value("--track")) {
+    const auto number = ParseMeasure(*text);
+    if (!number || *number > kTrackSlots)
+      return UsageError("--track takes 1..256", &RecordCommand());
+    track = *number - 1;
+  }
+  std::optional<MidiApi> api;
+  if (const std::string* name = arguments.value("--api")) {
+    api = ParseMidiApi(*name);
+    if (!api) return UsageError("--api takes alsa or jack, not '" + *name + "'", &RecordCommand());
+  }
+
+  const auto song = std::make_unique<Song>();
+  if (!LoadSong(*song, arguments.positional[0], context).ok) return kExitFailed;
+  std::string error;
+  const auto range = ChoosePlayRange(*song, arguments, error);
+  if (!range) return UsageError(error, &RecordCommand());
+
+  MidiDevices devices;
+  if (!api) {
+    const MidiApiChoice choice = devices.chooseApi();
+    if (!choice.api) {
+      for (const std::string& reason : choice.reasons) PrintError(reason);
+      PrintError(MidiInputOpenFailureText(MidiOpenError::OutOfRange, MidiInputOpenMoment::StartUp));
+      return kExitFailed;
+    }
+    api = choice.api;
+  }
+  std::unique_ptr<MidiOutputPort> outPort;
+  if (const std::string* text = arguments.value("--out-port"); text != nullptr && *text != "none") {
+    auto opened = OpenByText<MidiOutputPort>(
+        *text, [&](auto which) { return devices.openOutput(*api, which); });
+    if (!opened.port) {
+      PrintError(MidiOutputOpenFailureText(opened.error));
+      return kExitFailed;
+    }
+    outPort = std::move(opened.port);
+  }
+
+  OutputMonitor monitor;
+  ThreadSleeper sleeper;
+  EventOutput output(monitor, sleeper);
+  output.setPort(outPort.get());
+  output.setRunningStatus(context.settings.general.runningstatus);
+  output.deviceOpened();
+  StopAfter stopper;
+  Player player(*song, output, &stopper);
+  stopper.player = &player;
+  const auto startMeasure = song->TickToMeasure(range->startTick);
+  stopper.stopTick = song->MeasureToTick(static_cast<std::uint16_t>(startMeasure + *measures));
+  RecordSession session({[&] { return player.currentTick(); }, [&] { return player.countingIn(); },
+                         [&] { return player.startTick(); }, [&] { player.stop(); }});
+  output.setRecorder(&session);
+  const InputSettings input = InputSettingsFrom(context.settings, song->track(track).channelLabel);
+  std::atomic<bool> taking{false};
+
+  auto opened = OpenByText<MidiInputPort>(*portText, [&](auto which) {
+    return devices.openInput(
+        *api, which,
+        [&](std::span<const std::uint8_t> bytes, std::chrono::steady_clock::time_point) {
+          if (taking.load()) HandleMidiInput(bytes, output, input, true);
+        });
+  });
+  if (!opened.port) {
+    PrintError(MidiInputOpenFailureText(opened.error, MidiInputOpenMoment::StartUp));
+    return kExitFailed;
+  }
+  SteadyPlayerClock clock;
+  taking.store(true);
+  player.runHere({.kind = RunKind::Record, .startTick = range->startTick, .recordTrack = track},
+                 PlayerSettingsFrom(context.settings), clock, &session);
+  taking.store(false);
+  opened.port.reset();
+  return WriteSong(*song, arguments.positional[1], context.prompter) ? kExitDone : kExitFailed;
+}
+
+}  // namespace
+
+const CommandSpec& RecordCommand() {
+  static const CommandSpec spec{.name = "record",
+                                .synopsis = "record FILE OUT.mid",
+                                .summary = "play a song and record from a MIDI input device",
+                                .usage = kUsage,
+                                .options = kOptions,
+                                .minArguments = 2,
+                                .maxArguments = 2,
+                                .run = RunRecord};
+  return spec;
+}
+
+}  // namespace davuvi::cli

@@ -1,0 +1,134 @@
+// davuvi-cli render FILE OUT.wav: what the Virtual Sampler plays, rendered into a .wav file as
+// the sampler's file writer does it, as fast as the machine allows. The same input gives the same
+// file, byte for byte.
+
+#include <array>
+#include <memory>
+
+#include "cli/CliSupport.h"
+#include "cli/Commands.h"
+#include "cli/PlaybackOptions.h"
+#include "playback/EventOutput.h"
+#include "playback/Player.h"
+#include "playback/PlayerClock.h"
+#include "sampler/ReadInstrumentGroup.h"
+#include "sampler/RenderSampler.h"
+#include "song/Song.h"
+
+namespace davuvi::cli {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: davuvi-cli render FILE OUT.wav [--igr IGR] [--sampler-channels LIST]\n"
+    "                         [--from M] [--to M]\n"
+    "\n"
+    "Renders what the Virtual Sampler plays of the MIDI file FILE into OUT.wav (44.1 kHz,\n"
+    "16 bit, stereo): every WaveOn and, with an instrument group, every note of the channels\n"
+    "played by the sampler. Nothing is sent to a MIDI device.\n"
+    "\n"
+    "Options:\n"
+    "  --igr IGR                the instrument group; without it the group the song loads\n"
+    "                           itself (found beside the song), if any\n"
+    "  --sampler-channels LIST  channels played by the sampler, e.g. 1,2,10; without it the\n"
+    "                           channels the song switches on itself\n"
+    "  --from M, --to M         the first and last measure rendered (default: the whole song)\n"
+    "\n"
+    "On a terminal the progress is shown on standard error.\n";
+
+constexpr std::array<OptionSpec, 4> kOptions = {
+    OptionSpec{"--igr", true}, OptionSpec{"--sampler-channels", true}, OptionSpec{"--from", true},
+    OptionSpec{"--to", true}};
+
+class TerminalProgress final : public RenderListener {
+ public:
+  void renderProgress(int, std::string_view, std::string_view statusText) override {
+    ShowProgress(statusText);
+  }
+  void renderStatus(std::string_view) override {}
+};
+
+class MessageListener final : public PlayerListener {
+ public:
+  void showMessage(std::string_view text) override { message = text; }
+  std::string message;
+};
+
+int RunRender(const CommandArguments& arguments, CommandContext& context) {
+  const std::filesystem::path songPath = arguments.positional[0];
+  const auto song = std::make_unique<Song>();
+  const ReadResult read = LoadSong(*song, songPath, context);
+  if (!read.ok) return kExitFailed;
+
+  std::string error;
+  const auto range = ChoosePlayRange(*song, arguments, error);
+  if (!range) return UsageError(error, &RenderCommand());
+  const auto routed = ChooseSamplerChannels(arguments, read.actions, error);
+  if (!routed) return UsageError(error, &RenderCommand());
+
+  std::optional<InstrumentGroup> group;
+  std::filesystem::path groupPath;
+  if (const std::string* igr = arguments.value("--igr"))
+    groupPath = *igr;
+  else if (!read.actions.instrumentGroup.empty())
+    groupPath = songPath.parent_path() / read.actions.instrumentGroup;
+  if (!groupPath.empty()) {
+    // The group's samples are named by its folder; an absolute one keeps them apart from the
+    // song's folder, where WaveOn names are looked up.
+    groupPath = std::filesystem::absolute(groupPath);
+    group = ReadInstrumentGroup(groupPath, context.prompter);
+    if (!group) {
+      PrintError("Can't load instrument group " + groupPath.string());
+      return kExitFailed;
+    }
+  }
+
+  RenderSetup setup;
+  setup.group = group ? &*group : nullptr;
+  for (std::size_t channel = 0; channel < 16; ++channel) setup.routed[channel] = (*routed)[channel];
+  setup.songDirectory = std::filesystem::absolute(songPath).parent_path();
+  setup.output = arguments.positional[1];
+  setup.mixer = MixerSettingsFrom(context.settings);
+  setup.endTick = range->endTick;
+  TerminalProgress progress;
+  RenderSampler sampler(*song, setup, &progress);
+
+  OutputMonitor monitor;
+  ThreadSleeper sleeper;
+  EventOutput output(monitor, sleeper);
+  MessageListener messages;
+  Player player(*song, output, &messages, &sampler);
+  VirtualPlayerClock clock;
+  PlayerSettings settings = PlayerSettingsFrom(context.settings);
+  RunRequest request{
+      .kind = RunKind::Render, .startTick = range->startTick, .endTick = range->endTick};
+  player.runHere(request, settings, clock);
+  EndProgress();
+
+  if (!sampler.waveOnError().empty()) PrintError(sampler.waveOnError());
+  if (!sampler.hasStreams()) {
+    PrintError(messages.message.empty() ? std::string(kNothingToRender) : messages.message);
+    return kExitFailed;
+  }
+  if (!sampler.result().ok) {
+    PrintError(sampler.result().error);
+    return kExitFailed;
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+const CommandSpec& RenderCommand() {
+  static const CommandSpec spec{.name = "render",
+                                .synopsis = "render FILE OUT.wav",
+                                .summary = "render what the Virtual Sampler plays into a .wav file",
+                                .usage = kUsage,
+                                .options = kOptions,
+                                .minArguments = 2,
+                                .maxArguments = 2,
+                                .run = RunRender};
+  return spec;
+}
+
+}  // namespace davuvi::cli

@@ -1,0 +1,121 @@
+// davuvi-cli play and record through a real JACK server: notes leave at their exact frames, and
+// notes played into our input end up in the saved song.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "JackTestServer.h"
+#include "support/SongTestUtil.h"
+
+namespace davuvi::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class JackPlayRecordTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = std::make_unique<JackTestServer>();
+    std::string error;
+    if (!server_->start(&error)) startError_ = error;
+  }
+  static void TearDownTestSuite() { server_.reset(); }
+  void SetUp() override {
+    ASSERT_TRUE(startError_.empty()) << startError_;
+    stamp_ = std::make_unique<StampClient>(server_->name());
+    ASSERT_TRUE(stamp_->ok());
+    folder_ =
+        std::filesystem::temp_directory_path() / ("davuvi-jackplay-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::filesystem::path writeSong(const Bytes& image) {
+    const auto path = folder_ / "song.mid";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
+    return path;
+  }
+  std::string cli(const std::string& arguments) const {
+    return "JACK_DEFAULT_SERVER=" + server_->name() + " " DAVUVI_CLI_PATH +
+           std::string(" --settings /nonexistent/davuvi.conf ") + arguments + " 2>&1";
+  }
+  static int Run(const std::string& command) {
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    char buffer[256];
+    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    }
+    return pipe == nullptr ? -1 : ::pclose(pipe);
+  }
+
+  static inline std::unique_ptr<JackTestServer> server_;
+  static inline std::string startError_;
+  std::unique_ptr<StampClient> stamp_;
+  std::filesystem::path folder_;
+};
+
+TEST_F(JackPlayRecordTest, PlayedNotesLeaveAtTheirExactFrames) {
+  // Ten notes 24 ticks apart at 120 bpm and 120 ticks a quarter: 100 ms, 4410 frames.
+  TrackBuilder notes;
+  for (int i = 0; i < 10; ++i)
+    notes.event(i == 0 ? 0 : 12, {0x90, std::uint8_t(60 + i), 100})
+        .event(12, {0x80, std::uint8_t(60 + i), 0});
+  const auto song = writeSong(Smf(1, 120, {notes.end()}));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    stamp_->clear();
+    const int xrunsBefore = stamp_->xruns() + server_->loggedXruns();
+    ASSERT_EQ(Run(cli("play " + song.string() + " --api jack --port stamp:in")), 0);
+    std::vector<jack_nframes_t> onsets;
+    for (const auto& message : stamp_->received())
+      if (message.bytes.size() == 3 && (message.bytes[0] & 0xF0) == 0x90 && message.bytes[2] > 0)
+        onsets.push_back(message.frame);
+    ASSERT_EQ(onsets.size(), 10u);
+    if (stamp_->xruns() + server_->loggedXruns() != xrunsBefore && attempt == 0) continue;
+    if (stamp_->xruns() + server_->loggedXruns() != xrunsBefore) GTEST_SKIP() << "xruns twice";
+    for (std::size_t i = 1; i < onsets.size(); ++i)
+      EXPECT_EQ(onsets[i] - onsets[i - 1], 4410u) << "note " << i;
+    return;
+  }
+}
+
+TEST_F(JackPlayRecordTest, RecordsNotesFromAJackSource) {
+  // One empty measure to play: 4/4 at 120 bpm is 2 s of count-in, then 2 s of recording.
+  const auto song = writeSong(Smf(1, 120, {TrackBuilder().end(480)}));
+  const auto out = folder_ / "take.mid";
+  std::FILE* pipe = ::popen(cli("--set Metronom/jn=n record " + song.string() + " " + out.string() +
+                                " --api jack --port stamp:out --measures 1 --track 2")
+                                .c_str(),
+                            "r");
+  ASSERT_NE(pipe, nullptr);
+  // The tool connects its input to our "out" itself; play two notes during the recorded measure.
+  std::this_thread::sleep_for(2500ms);
+  stamp_->sendNextCycle({{0x90, 64, 90}});
+  std::this_thread::sleep_for(200ms);
+  stamp_->sendNextCycle({{0x80, 64, 0}, {0x90, 67, 80}});
+  std::this_thread::sleep_for(200ms);
+  stamp_->sendNextCycle({{0x90, 67, 0}});
+  char buffer[256];
+  std::string output;
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  ASSERT_EQ(::pclose(pipe), 0) << output;
+
+  std::ifstream in(out, std::ios::binary);
+  const Bytes image((std::istreambuf_iterator<char>(in)), {});
+  const ReadOutcome read = ReadBytes(image, {.quiet = true});
+  ASSERT_TRUE(read.result.ok);
+  const Track& take = read.song.track(1);
+  ASSERT_EQ(take.eventCount(), 2) << output;
+  EXPECT_EQ(take[0].data1, 64);
+  EXPECT_EQ(take[1].data1, 67);
+  // About 200 ms apart (48 ticks at 120 bpm), each about 200 ms long.
+  EXPECT_NEAR(static_cast<double>(take[1].tick - take[0].tick), 48, 12);
+  EXPECT_NEAR(static_cast<double>(take[0].length), 48, 12);
+  // Half a second after the count-in ended, when recording began again at the start tick.
+  EXPECT_NEAR(static_cast<double>(take[0].tick), 120, 60);
+}
+
+}  // namespace
+}  // namespace davuvi::testing
