@@ -15,9 +15,13 @@ build: setup
 	@$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Builds, then shows what the program reads from the bundled demo song.
+# Builds, then renders the sampler demo song through the demo kit made by the build, and shows
+# what the program reads from it.
+DEMO_KIT = $(BUILD)/data/demokit
 run: build
-	$(CLI) info data/demo.mid
+	$(CLI) info $(DEMO_KIT)/sampler-demo.mid
+	$(CLI) --set Audio/Headroom=1 render $(DEMO_KIT)/sampler-demo.mid $(BUILD)/sampler-demo.wav --igr $(DEMO_KIT)/demo.igr
+	@echo "Rendered $(BUILD)/sampler-demo.wav"
 
 # Builds and runs the whole test suite.
 test: build
@@ -29,12 +33,13 @@ test-sanitize: setup
 	@cmake --build build-sanitize -j $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# The tests whose code runs on more than one thread, under ThreadSanitizer.
-TSAN_TESTS ?= Player|Recording|EditFrame|Jack|Capture|MidiDevices|StreamReadAhead|SamplerContent
+# The tests whose code runs on more than one thread, under ThreadSanitizer. The JACK tests are
+# left out: libjack is not instrumented, and its hand-overs between clients look like races.
+TSAN_TESTS ?= Player|Recording|EditFrame|Capture|MidiDevices|StreamReadAhead|SamplerContent
 test-tsan: setup
 	@$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVUVI_TSAN=ON -DDAVUVI_BENCH=OFF >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target davuvi_tests
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp" ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 bench: setup
 	@$(CONFIGURE) -B build-release -DCMAKE_BUILD_TYPE=Release -DDAVUVI_TESTS=OFF >/dev/null

@@ -50,6 +50,9 @@ struct CommandSpec {
   int minArguments = 0;
   int maxArguments = 0;  // kUnlimited for any number
   int (*run)(const CommandArguments& arguments, CommandContext& context) = nullptr;
+  // When set, the text of "COMMAND ... --help" instead of usage, for commands whose help depends
+  // on their arguments (such as "edit OP --help").
+  std::string (*help)(const CommandArguments& arguments) = nullptr;
 };
 
 inline constexpr int kUnlimited = -1;

@@ -151,7 +151,8 @@ int RunCli(int argc, const char* const* argv) {
   const CommandSpec* command = parsed.command;
   if (parsed.help) {
     if (command == nullptr) return WriteToStdout(ToolUsage()) ? kExitDone : kExitFailed;
-    std::string text(command->usage);
+    std::string text =
+        command->help ? command->help(parsed.arguments) : std::string(command->usage);
     text += "\n";
     text += kGeneralOptionsHelp;
     return WriteToStdout(text) ? kExitDone : kExitFailed;

@@ -6,8 +6,9 @@
 namespace davuvi::cli {
 
 std::span<const CommandSpec* const> CommandTable() {
-  static const std::array<const CommandSpec*, 5> table = {
-      &InfoCommand(), &DumpCommand(), &ConvertCommand(), &DescribeSysexCommand(), &PlayCommand()};
+  static const std::array table = {&InfoCommand(),          &DumpCommand(), &ConvertCommand(),
+                                   &DescribeSysexCommand(), &PlayCommand(), &RenderCommand(),
+                                   &RecordCommand(),        &EditCommand()};
   return table;
 }
 

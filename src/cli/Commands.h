@@ -14,6 +14,9 @@ const CommandSpec& DumpCommand();
 const CommandSpec& ConvertCommand();
 const CommandSpec& DescribeSysexCommand();
 const CommandSpec& PlayCommand();
+const CommandSpec& EditCommand();
+const CommandSpec& RenderCommand();
+const CommandSpec& RecordCommand();
 
 // Every command, in the order the usage lists them.
 std::span<const CommandSpec* const> CommandTable();

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "demokit/DemoKit.h"
 #include "support/SmfBuilder.h"
 
 namespace davuvi::testing {
@@ -167,10 +168,12 @@ TEST_F(CliTest, ExitStatusAndMessages) {
       {{"dump", format2}, 1, "Midi file not of format 0 or 1.\nThose files are not supported yet."},
       {{"convert", notMidi, Path("out.mid").string()}, 1, "This is not a midi file."},
       {{}, 2, "no command"},
-      {{"play", demo}, 1, "playing is not built yet"},
-      {{"render", demo, "out.wav"}, 2, "unknown command"},
-      {{"edit", "quantize", demo, demo}, 2, "unknown command"},
-      {{"record"}, 2, "unknown command"},
+      {{"play", demo, "--from", "0"}, 2, "--from takes a measure number from 1"},
+      {{"play", demo, "--loop", "2"}, 2, "--loop needs --to"},
+      {{"render", demo}, 2, "render FILE OUT.wav"},
+      {{"render", demo, Path("silent.wav").string()}, 1, "Nothing found to render !"},
+      {{"edit", "frobnicate", demo, demo}, 2, "unknown edit operation 'frobnicate'"},
+      {{"record", demo, Path("take.mid").string()}, 2, "record needs --port"},
       {{"info"}, 2, "davuvi-cli info FILE"},
       {{"info", demo, demo}, 2, "davuvi-cli info FILE"},
       {{"convert", demo}, 2, "convert IN OUT"},
@@ -205,12 +208,9 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: davuvi-cli", 0), 0u) << help.out;
   for (const char* listed : {"info FILE", "dump FILE", "convert IN OUT", "describe-sysex HEX",
-                             "play FILE", "--settings FILE", "--set Section/key=value",
-                             "--version"})
+                             "play FILE", "render FILE OUT.wav", "record FILE OUT.mid",
+                             "--settings FILE", "--set Section/key=value", "--version"})
     EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
-  // Commands that do not exist yet are not offered.
-  for (const char* absent : {"render", "edit", "record"})
-    EXPECT_EQ(help.out.find(absent), std::string::npos) << absent;
 
   struct Case {
     std::vector<std::string> arguments;
@@ -466,6 +466,173 @@ TEST_F(CliTest, InfoOnTheDemoSong) {
   for (const char* line : {"File:               demo.mid\n", "Format:             1\n",
                            "Ticks per quarter:  120\n", "Key map:\n  0001:01:000  G major\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+}
+
+// Two notes on channel 1 of track 2, off the sixteenth grid (96 ticks per quarter, 4/4).
+Bytes TwoNoteSong() {
+  return Smf(1, 96,
+             {TrackBuilder().meta(0, 0x03, "Conductor").end(), TrackBuilder()
+                                                                   .event(5, {0x90, 0x3C, 0x64})
+                                                                   .event(95, {0x80, 0x3C, 0x00})
+                                                                   .event(100, {0x90, 0x40, 0x5A})
+                                                                   .event(90, {0x80, 0x40, 0x00})
+                                                                   .end()});
+}
+
+TEST_F(CliTest, EditRunsOneFunctionAndSavesTheResult) {
+  const std::string in = WriteSmf("two.mid", TwoNoteSong()).string();
+  const std::string out = Path("edited.mid").string();
+  const auto note = [](int tick, int channel, int key, int velocity, int length) {
+    return "{\"tick\":" + std::to_string(tick) +
+           ",\"type\":\"NoteOn\",\"status\":" + std::to_string(143 + channel) +
+           ",\"channel\":" + std::to_string(channel) + ",\"data1\":" + std::to_string(key) +
+           ",\"data2\":" + std::to_string(velocity) +
+           ",\"data3\":27,\"length\":" + std::to_string(length) + "}";
+  };
+  struct Case {
+    std::vector<std::string> arguments;  // after "edit", with IN and OUT after the operation
+    int status;
+    std::string errContains;                  // status 0: standard error stays empty
+    std::vector<std::string> notesAfterward;  // status 0: both notes in the saved file
+  };
+  const std::vector<Case> cases = {
+      {{"quantize", "--grid", "24", "--length-grid", "48"},
+       0,
+       "",
+       {note(0, 1, 60, 100, 96), note(192, 1, 64, 90, 96)}},
+      {{"move", "--ticks", "10"}, 0, "", {note(15, 1, 60, 100, 95), note(210, 1, 64, 90, 90)}},
+      // Only the second note lies inside From..thru.
+      {{"move", "--ticks", "-20", "--from", "0001:01:050"},
+       0,
+       "",
+       {note(5, 1, 60, 100, 95), note(180, 1, 64, 90, 90)}},
+      {{"pitch", "--semitones", "2", "--tracks", "2", "--measures", "1"},
+       0,
+       "",
+       {note(5, 1, 62, 100, 95), note(200, 1, 66, 90, 90)}},
+      {{"channel", "--source", "1", "--destination", "3"},
+       0,
+       "",
+       {note(5, 3, 60, 100, 95), note(200, 3, 64, 90, 90)}},
+      // A track without Events in the Selection is left alone.
+      {{"volume", "--fixed", "50", "--tracks", "1"},
+       0,
+       "",
+       {note(5, 1, 60, 100, 95), note(200, 1, 64, 90, 90)}},
+      {{"quantize", "--grid", "1"}, 1, "Number of ticks must be at least 2", {}},
+      {{"channel", "--destination", "17"}, 1, "Unknown channel !?!", {}},
+      {{"move", "--from", "0002:01:000", "--thru", "0001:01:000"},
+       1,
+       "THRU must not be smaller than FROM",
+       {}},
+      {{"setevents", "--tracks", "1-2"}, 1, "can only be applied to a selection inside", {}},
+      {{"move", "--ticks", "ten"}, 2, "--ticks takes a whole number", {}},
+      {{"move", "--semitones", "2"}, 2, "edit move takes no option --semitones", {}},
+      {{"pitch", "--tracks", "0-1"}, 2, "--tracks takes A-B", {}},
+      {{"deletetrack"}, 2, "needs --track N", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"edit", c.arguments[0], in, out};
+    arguments.insert(arguments.end(), c.arguments.begin() + 1, c.arguments.end());
+    SCOPED_TRACE(Describe(arguments));
+    fs::remove(out);
+    const CliRun run = Run(arguments);
+    EXPECT_EQ(run.status, c.status);
+    if (c.status != 0) {
+      EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    EXPECT_EQ(run.err, "");
+    const CliRun dump = Run({"dump", out});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    for (const std::string& expected : c.notesAfterward)
+      EXPECT_NE(dump.out.find(expected), std::string::npos) << expected << "\n" << dump.out;
+  }
+}
+
+TEST_F(CliTest, EditHelpListsTheOperationsAndEachOnesOptions) {
+  const CliRun all = Run({"edit", "--help"});
+  EXPECT_EQ(all.status, 0);
+  for (const char* listed : {"quantize", "copy-paste", "deletetrack", "--tracks A-B", "--filter"})
+    EXPECT_NE(all.out.find(listed), std::string::npos) << listed;
+  const CliRun pitch = Run({"edit", "pitch", "--help"});
+  EXPECT_EQ(pitch.status, 0);
+  EXPECT_EQ(pitch.out.rfind("Usage: davuvi-cli edit pitch IN OUT", 0), 0u) << pitch.out;
+  EXPECT_NE(pitch.out.find("--semitones N"), std::string::npos);
+  EXPECT_EQ(pitch.out.find("--grid"), std::string::npos);
+}
+
+TEST_F(CliTest, EditTakesTheEventFilterFromAnIniFile) {
+  const std::string in = WriteSmf("two.mid", TwoNoteSong()).string();
+  const std::string out = Path("edited.mid").string();
+  // Channel 1 off: nothing passes the filter, so nothing is transposed.
+  const fs::path filter = Path("filter.ini");
+  WriteFile(filter, std::string_view("[Eventfilter]\nch1=0\n"));
+  const CliRun run =
+      Run({"edit", "pitch", in, out, "--semitones", "5", "--filter", filter.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const CliRun dump = Run({"dump", out});
+  EXPECT_NE(dump.out.find("\"data1\":60"), std::string::npos) << dump.out;
+  EXPECT_EQ(dump.out.find("\"data1\":65"), std::string::npos) << dump.out;
+
+  const CliRun missing = Run({"edit", "pitch", in, out, "--filter", Path("none.ini").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("none.ini"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace davuvi::testing
+
+namespace davuvi::testing {
+namespace {
+
+// The demo song on the virtual clock sends exactly what it sent when the capture was checked by
+// ear and eye; a change to the player or the output shows up here message by message.
+TEST_F(CliTest, PlayOnTheVirtualClockGivesTheExpectedCapture) {
+  const fs::path capture = Path("demo.capture");
+  const CliRun run = Run({"play", std::string(DAVUVI_DATA_DIR) + "/demo.mid", "--virtual-clock",
+                          "--capture", capture.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::ifstream got(capture), want(std::string(DAVUVI_FIXTURES_DIR) + "/demo.capture");
+  std::string gotLine, wantLine;
+  int line = 0;
+  while (std::getline(want, wantLine)) {
+    ++line;
+    ASSERT_TRUE(std::getline(got, gotLine)) << "the capture ends before line " << line;
+    ASSERT_EQ(gotLine, wantLine) << "line " << line;
+  }
+  EXPECT_FALSE(std::getline(got, gotLine)) << "the capture goes on after line " << line;
+}
+
+// The sampler demo rendered through the demo kit: the same file twice, with header lengths that
+// match whole blocks covering the song.
+TEST_F(CliTest, RenderIsRepeatableAndComplete) {
+  const fs::path kit = Path("kit");
+  ASSERT_TRUE(demokit::WriteDemoKit(kit).ok);
+  fs::copy_file(std::string(DAVUVI_DATA_DIR) + "/sampler-demo.mid", kit / "sampler-demo.mid");
+  std::vector<std::vector<char>> images;
+  for (const char* name : {"a.wav", "b.wav"}) {
+    const CliRun run = Run({"render", (kit / "sampler-demo.mid").string(), Path(name).string(),
+                            "--igr", (kit / "demo.igr").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::ifstream in(Path(name), std::ios::binary);
+    images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_EQ(images[0], images[1]);
+  const auto& image = images[0];
+  ASSERT_GT(image.size(), 44u);
+  const auto u32 = [&](std::size_t at) {
+    return std::uint32_t(std::uint8_t(image[at])) |
+           std::uint32_t(std::uint8_t(image[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(image[at + 2])) << 16 |
+           std::uint32_t(std::uint8_t(image[at + 3])) << 24;
+  };
+  const std::uint32_t data = u32(40);
+  EXPECT_EQ(data, image.size() - 44);
+  EXPECT_EQ(u32(4), data + 36);
+  EXPECT_EQ(data % 65536, 0u);
+  EXPECT_GE(data, 20u * 176400);  // the song lasts more than 20 seconds
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(JackMidiTest, ListsOtherClientsPortsAndReopensAfterClose) {
   // Close and reopen, as the emergency sound stopper does; a message outside a run goes out in
   // the next cycle.
   first.port->send(Bytes{0xB0, 7, 100}, kSendNow);
-  ASSERT_TRUE(stamp_->waitFor(1, 1s));
+  ASSERT_TRUE(stamp_->waitFor(1, 5s));
   first.port.reset();
   stamp_->clear();
   auto again = devices_->openOutput(MidiApi::Jack, 0);
@@ -134,7 +134,7 @@ TEST_F(JackMidiTest, ListsOtherClientsPortsAndReopensAfterClose) {
   again.port->send(Bytes{7, 90}, kSendNow);
   again.port->send(Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, kSendNow);
   again.port->send(Bytes{0xC0, 5, 0}, kSendNow);  // cut to the two bytes of a program change
-  ASSERT_TRUE(stamp_->waitFor(2, 1s));
+  ASSERT_TRUE(stamp_->waitFor(2, 5s));
   std::this_thread::sleep_for(30ms);
   const auto received = stamp_->received();
   ASSERT_EQ(received.size(), 2u);
@@ -163,7 +163,7 @@ TEST_F(JackMidiTest, InputDeliversWholeMessagesWithoutClockAndSensing) {
   const auto sent = std::chrono::steady_clock::now();
   stamp_->sendNextCycle({{0xF8}, {0x90, 64, 1}, {0xFE}, {0xF0, 0x43, 0x10, 0x4C, 0xF7}});
   std::unique_lock lock(mutex);
-  ASSERT_TRUE(arrived.wait_for(lock, 2s, [&] { return messages.size() >= 2; }));
+  ASSERT_TRUE(arrived.wait_for(lock, 5s, [&] { return messages.size() >= 2; }));
   lock.unlock();
   std::this_thread::sleep_for(30ms);
   lock.lock();

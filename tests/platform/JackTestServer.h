@@ -6,6 +6,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,8 @@ class JackTestServer {
     const std::string& log = log_;
     pid_ = ::fork();
     if (pid_ == 0) {
+      // A test process that dies without its destructors takes its server with it.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
       ::setenv("JACK_NO_START_SERVER", "1", 1);
       std::FILE* out = std::freopen(log.c_str(), "w", stdout);
