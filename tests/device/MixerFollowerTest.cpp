@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "device/MixerFollower.h"
+#include "playback/MixerOutputObserver.h"
+#include "support/PlaybackDoubles.h"
 
 namespace davuvi {
 namespace {
@@ -38,6 +40,20 @@ TEST(MixerFollower, ReportsOnlyChangedPositionsOfMatchingControls) {
   mixer.setTypes(2, KnobTypes{{13, 6, 0}, 0});  // knob 1 shows Vibration Rate (NRPN)
   mixer.nrpnChanged(2, 0, 0);
   EXPECT_EQ(updates.back(), (MixerDisplayUpdate{MixerControl::Knob1, 0, 2}));
+}
+
+// The strips follow what the output sends, and a mode reset shows the power-on values again.
+TEST(MixerFollower, FollowsTheOutputPath) {
+  testing::OutputRig rig(DeviceMode::GS);
+  std::vector<MixerDisplayUpdate> updates;
+  MixerFollower mixer(KnobAssignment{}, [&](const MixerDisplayUpdate& u) { updates.push_back(u); });
+  MixerOutputObserver observer(mixer, rig.output.device());
+  rig.output.setObserver(&observer);
+  rig.send(EventType::ContrChg | 4, 7, 0);  // Panorama hard left
+  EXPECT_EQ(updates.back(), (MixerDisplayUpdate{MixerControl::Knob1, 0, 4}));
+  rig.sysex({0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7});
+  EXPECT_EQ(mixer.knobState(4, 0), KnobPositionOfValue(64) + 1);
+  EXPECT_EQ(mixer.faderPosition(4), FaderPositionOfValue(100));
 }
 
 }  // namespace
