@@ -4,29 +4,6 @@
 
 namespace davuvi {
 
-namespace {
-
-bool IsXgController(int index) {
-  return (index >= 23 && index <= 26) || index == 30;
-}
-
-bool IsGmController(int index) {
-  switch (index) {
-    case 1:
-    case 5:
-    case 7:
-    case 8:
-    case 9:
-    case 21:
-    case 22:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 std::string_view DeviceModeName(DeviceMode mode) {
   switch (mode) {
     case DeviceMode::GS:

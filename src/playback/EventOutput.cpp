@@ -31,25 +31,6 @@ constexpr std::array<int, 9> kNrpnLsb = {8, 9, 10, 32, 33, 99, 100, 102, 127};
 // The drum NRPN MSB of each drum parameter; the LSB is the key.
 constexpr std::array<int, 10> kDrumNrpnMsb = {20, 21, 22, 23, 24, 26, 28, 29, 30, 31};
 
-bool IsXgOnlyController(int index) {
-  return (index >= 23 && index <= 26) || index == 30;
-}
-// The controllers a General MIDI device takes.
-bool IsGmController(int index) {
-  switch (index) {
-    case 1:
-    case 5:
-    case 7:
-    case 8:
-    case 9:
-    case 21:
-    case 22:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::size_t ShortMessageLength(std::uint8_t status) {
   const int type = status & 0xF0;
   return type == 0xC0 || type == 0xD0 ? 2 : 3;
@@ -198,7 +179,7 @@ void EventOutput::sendNote(int channel, std::uint8_t key, std::uint8_t velocity,
 void EventOutput::sendController(int channel, int index, int value, bool send, std::int64_t tick) {
   if (index < 0 || index >= kControllerCount) return;
   const std::string_view name = ControllerMonitorName(index);
-  if (IsXgOnlyController(index) && !device_.isXg()) {
+  if (IsXgController(index) && !device_.isXg()) {
     if (send) line(tick, Text({"XG contr (", name, ") skipped dev. not in XG mode"}));
     return;
   }

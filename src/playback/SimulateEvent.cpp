@@ -15,21 +15,8 @@ void EnterMode(DeviceState& state, DeviceMode mode) {
 
 bool Accepts(const DeviceState& state, int index) {
   if (index < 1 || index > 30 || index == 27) return false;
-  if (((index >= 23 && index <= 26) || index == 30) && !state.isXg()) return false;
-  if (state.isGm()) {
-    switch (index) {
-      case 1:
-      case 5:
-      case 7:
-      case 8:
-      case 9:
-      case 21:
-      case 22:
-        return true;
-      default:
-        return false;
-    }
-  }
+  if (IsXgController(index) && !state.isXg()) return false;
+  if (state.isGm()) return IsGmController(index);
   return true;
 }
 
