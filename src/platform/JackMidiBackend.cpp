@@ -1,4 +1,5 @@
 #include "platform/JackMidiBackend.h"
+#include "platform/JackMidiPortSetup.h"
 
 #include <jack/midiport.h>
 
@@ -22,25 +23,12 @@ constexpr auto kFullRingPatience = std::chrono::seconds(1);
 MidiOpenResult<JackMidiBackend> JackMidiBackend::open(std::shared_ptr<JackClient> client,
                                                       const std::string& destination) {
   using Result = MidiOpenResult<JackMidiBackend>;
-  if (!client || !client->running())
-    return Result::Failure(MidiOpenError::Other, "the JACK server is not running");
+  JackPortSetup setup =
+      RegisterJackMidiPort(client, destination, kPortName, JackPortIsOutput, kRingBytes);
+  if (setup.port == nullptr) return Result::Failure(setup.error, std::move(setup.detail));
   jack_client_t* handle = client->handle();
-  if (jack_port_by_name(handle, destination.c_str()) == nullptr)
-    return Result::Failure(MidiOpenError::OutOfRange, "no JACK port \"" + destination + "\"");
-
-  jack_port_t* port =
-      jack_port_register(handle, kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-  if (port == nullptr) {
-    const std::string ours = client->name() + ":" + kPortName;
-    if (jack_port_by_name(handle, ours.c_str()) != nullptr)
-      return Result::Failure(MidiOpenError::Allocated, "the port " + ours + " is already open");
-    return Result::Failure(MidiOpenError::Other, "the JACK server refused the port " + ours);
-  }
-  JackMidiRing ring = MakeJackMidiRing(kRingBytes);
-  if (!ring) {
-    jack_port_unregister(handle, port);
-    return Result::Failure(MidiOpenError::NoMemory, "no memory for the JACK MIDI ring");
-  }
+  jack_port_t* port = setup.port;
+  JackMidiRing ring = std::move(setup.ring);
 
   Result result;
   result.port =

@@ -1,4 +1,5 @@
 #include "platform/JackMidiInputBackend.h"
+#include "platform/JackMidiPortSetup.h"
 
 #include <jack/midiport.h>
 
@@ -21,25 +22,12 @@ MidiOpenResult<JackMidiInputBackend> JackMidiInputBackend::open(std::shared_ptr<
                                                                 const std::string& source,
                                                                 MidiInputCallback callback) {
   using Result = MidiOpenResult<JackMidiInputBackend>;
-  if (!client || !client->running())
-    return Result::Failure(MidiOpenError::Other, "the JACK server is not running");
+  JackPortSetup setup =
+      RegisterJackMidiPort(client, source, kPortName, JackPortIsInput, kRingBytes);
+  if (setup.port == nullptr) return Result::Failure(setup.error, std::move(setup.detail));
   jack_client_t* handle = client->handle();
-  if (jack_port_by_name(handle, source.c_str()) == nullptr)
-    return Result::Failure(MidiOpenError::OutOfRange, "no JACK port \"" + source + "\"");
-
-  jack_port_t* port =
-      jack_port_register(handle, kPortName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-  if (port == nullptr) {
-    const std::string ours = client->name() + ":" + kPortName;
-    if (jack_port_by_name(handle, ours.c_str()) != nullptr)
-      return Result::Failure(MidiOpenError::Allocated, "the port " + ours + " is already open");
-    return Result::Failure(MidiOpenError::Other, "the JACK server refused the port " + ours);
-  }
-  JackMidiRing ring = MakeJackMidiRing(kRingBytes);
-  if (!ring) {
-    jack_port_unregister(handle, port);
-    return Result::Failure(MidiOpenError::NoMemory, "no memory for the JACK MIDI ring");
-  }
+  jack_port_t* port = setup.port;
+  JackMidiRing ring = std::move(setup.ring);
 
   Result result;
   result.port = std::make_unique<JackMidiInputBackend>(Key{}, client, port, source, std::move(ring),

@@ -1,0 +1,43 @@
+#include "platform/JackMidiPortSetup.h"
+
+#include <jack/midiport.h>
+
+namespace davuvi {
+namespace {
+
+JackPortSetup Failure(MidiOpenError error, std::string detail) {
+  JackPortSetup setup;
+  setup.error = error;
+  setup.detail = std::move(detail);
+  return setup;
+}
+
+}  // namespace
+
+JackPortSetup RegisterJackMidiPort(const std::shared_ptr<JackClient>& client,
+                                   const std::string& peer, const char* portName,
+                                   unsigned long flags, std::size_t ringBytes) {
+  if (!client || !client->running())
+    return Failure(MidiOpenError::Other, "the JACK server is not running");
+  jack_client_t* handle = client->handle();
+  if (jack_port_by_name(handle, peer.c_str()) == nullptr)
+    return Failure(MidiOpenError::OutOfRange, "no JACK port \"" + peer + "\"");
+
+  jack_port_t* port = jack_port_register(handle, portName, JACK_DEFAULT_MIDI_TYPE, flags, 0);
+  if (port == nullptr) {
+    const std::string ours = client->name() + ":" + portName;
+    if (jack_port_by_name(handle, ours.c_str()) != nullptr)
+      return Failure(MidiOpenError::Allocated, "the port " + ours + " is already open");
+    return Failure(MidiOpenError::Other, "the JACK server refused the port " + ours);
+  }
+  JackPortSetup setup;
+  setup.ring = MakeJackMidiRing(ringBytes);
+  if (!setup.ring) {
+    jack_port_unregister(handle, port);
+    return Failure(MidiOpenError::NoMemory, "no memory for the JACK MIDI ring");
+  }
+  setup.port = port;
+  return setup;
+}
+
+}  // namespace davuvi
