@@ -248,12 +248,6 @@ void CMidiThread::play() {
   }
 }
 
-bool CMidiThread::onBeat(std::uint32_t tick, bool& firstBeat) const {
-  const Mbt position = song_.TickToMbt(tick);
-  firstBeat = position.beat == 0;
-  return position.tick == 0;
-}
-
 void CMidiThread::sendClick(int key, int velocity, std::uint32_t tick) {
   OutputGate::Hold hold(output_.gate(), OutputParty::Player);
   const auto status = static_cast<std::uint8_t>(EventType::NoteOn | kClickChannel);
@@ -263,13 +257,10 @@ void CMidiThread::sendClick(int key, int velocity, std::uint32_t tick) {
                     true);
 }
 
-void CMidiThread::countInTick(std::uint32_t tick) {
-  bool firstBeat = false;
-  if (onBeat(tick, firstBeat)) {
-    sendClick(kCountInKey, firstBeat ? 110 : 80, tick);
-    listener_->countInStep(static_cast<int>((tick - countInMeasureStart_) /
-                                            std::max<std::uint32_t>(1, countInMeasureLength_)));
-  }
+void CMidiThread::countInTick(std::uint32_t tick, const Mbt& position) {
+  if (position.tick != 0) return;
+  sendClick(kCountInKey, position.beat == 0 ? 110 : 80, tick);
+  listener_->countInStep(position.beat);
 }
 
 bool CMidiThread::playTick(std::uint32_t tick) {
@@ -278,9 +269,12 @@ bool CMidiThread::playTick(std::uint32_t tick) {
     loopEndReached_ = true;
     stopRequest_.store(true);
   }
-  bool firstBeat = false;
+  // Where the tick lies in its measure: the clicks and the position display go by beats.
+  const Mbt position = song_.TickToMbt(tick);
+  const bool onBeat = position.tick == 0;
+  const bool firstBeat = position.beat == 0;
   if (countIn_.load()) {
-    countInTick(tick);
+    countInTick(tick, position);
     const std::uint32_t length = std::max<std::uint32_t>(countInMeasureLength_, 2);
     if ((tick - countInMeasureStart_) % length == length - 2) {
       listener_->countInEnded();
@@ -291,7 +285,7 @@ bool CMidiThread::playTick(std::uint32_t tick) {
       return false;
     }
   } else {
-    if (request_.kind == RunKind::Record && settings_.metronome && onBeat(tick, firstBeat))
+    if (request_.kind == RunKind::Record && settings_.metronome && onBeat)
       sendClick(settings_.metronomeKey, firstBeat ? 120 : 90, tick);
     const TempoMap& tempo = song_.tempoMap;
     if (tempoIndex_ + 1 < tempo.size() && tempo[tempoIndex_ + 1].bpm != 0.0 &&
@@ -317,7 +311,7 @@ bool CMidiThread::playTick(std::uint32_t tick) {
   } else if (request_.kind == RunKind::Play && next == request_.endTick) {
     stopRequest_.store(true);
   }
-  if (!countIn_.load() && onBeat(tick, firstBeat)) listener_->beat(tick);
+  if (!countIn_.load() && onBeat) listener_->beat(tick);
   return true;
 }
 

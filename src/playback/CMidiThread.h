@@ -13,6 +13,7 @@
 #include "playback/LatencyShift.h"
 #include "playback/NoteOffTable.h"
 #include "playback/PlayerListener.h"
+#include "song/Song.h"
 
 namespace davuvi {
 
@@ -74,13 +75,12 @@ class CMidiThread {
   void play();
   // Plays one tick; false when the count-in has just ended and the clock starts again.
   bool playTick(std::uint32_t tick);
-  void countInTick(std::uint32_t tick);
+  void countInTick(std::uint32_t tick, const Mbt& position);
   void playEvents(std::uint32_t tick);
   void sendClick(int key, int velocity, std::uint32_t tick);
   void send(const Event& event, std::uint32_t tick);
   void sendNoteOff(int channel, int key, std::int64_t tick);
   std::uint32_t nextEventTick() const;
-  bool onBeat(std::uint32_t tick, bool& firstBeat) const;
   void cleanUp();
 
   Song& song_;

@@ -123,6 +123,27 @@ DeviceState PowerOnDeviceState(DeviceMode mode) {
   return state;
 }
 
+bool ApplyProgramChange(DeviceState& state, int channel, int program) {
+  const std::int32_t before = state.drumPart[channel];
+  if (state.isXg()) {
+    if (before == 0 && state.pendingBankMsb[channel] > 125)
+      state.drumPart[channel] = 3;
+    else if (before > 0 && channel != kRhythmChannel && state.pendingBankMsb[channel] < 126)
+      state.drumPart[channel] = 0;
+  }
+  if (state.drumPart[channel] == 0) {
+    state.activeProgram[channel] = state.program[channel] = program;
+    state.activeBankMsb[channel] = state.controllers[channel][0] = state.pendingBankMsb[channel];
+    state.activeBankLsb[channel] = state.controllers[channel][27] = state.pendingBankLsb[channel];
+  } else {
+    const int set = state.drumPart[channel] - 1;
+    state.sfxKit[set] = state.isXg() && state.pendingBankMsb[channel] == 126 ? 1 : 0;
+    state.kitProgram[set] = program;
+    ResetDeviceState(state, "resetmap", set);
+  }
+  return state.drumPart[channel] != before;
+}
+
 bool HoldsDrumMap(const DeviceState& state, int channel) {
   const std::int32_t set = state.drumPart[channel];
   return state.isXg() ? set > 1 : set > 0;

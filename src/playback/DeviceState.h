@@ -62,6 +62,11 @@ DeviceState PowerOnDeviceState(DeviceMode mode);
 // Controller values after power-on, by internal controller index.
 std::int32_t PowerOnControllerValue(int index);
 
+// What a program change does to the record: in XG mode the pre-selected bank decides whether the
+// channel becomes a drum part (MSB 126/127) or melodic again; a melodic channel takes the program
+// and the bank, a drum part its kit. Gives whether the channel's drum status changed.
+bool ApplyProgramChange(DeviceState& state, int channel, int program);
+
 // The default of one drum-map entry for a set that is not an SFX kit.
 std::int32_t DefaultDrumMapValue(int key, int parameter);
 

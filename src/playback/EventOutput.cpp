@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/SysexDescriber.h"
+#include "playback/ModeMessages.h"
 #include "playback/OutputLabels.h"
 #include "playback/PartMode.h"
 #include "song/Event.h"
@@ -226,27 +227,8 @@ void EventOutput::sendController(int channel, int index, int value, bool send, s
 }
 
 void EventOutput::sendProgram(int channel, int program, bool send, std::int64_t tick) {
-  DeviceState& d = device_;
-  if (d.isXg()) {
-    // XG makes a part a drum part by its bank: MSB 126 (SFX kits) and 127 (drum kits).
-    const int before = d.drumPart[channel];
-    if (d.pendingBankMsb[channel] > 125 && before == 0)
-      d.drumPart[channel] = 3;
-    else if (d.pendingBankMsb[channel] < 126 && before > 0 && channel != kRhythmChannel)
-      d.drumPart[channel] = 0;
-    if (observer_ && d.drumPart[channel] != before) observer_->drumStatusChanged(channel);
-  }
-  if (d.drumPart[channel] == 0) {
-    d.program[channel] = program;
-    d.activeProgram[channel] = program;
-    d.activeBankMsb[channel] = d.controllers[channel][kBankMsbIndex] = d.pendingBankMsb[channel];
-    d.activeBankLsb[channel] = d.controllers[channel][kBankLsbIndex] = d.pendingBankLsb[channel];
-  } else {
-    const int set = d.drumPart[channel] - 1;
-    d.sfxKit[set] = d.isXg() && d.pendingBankMsb[channel] == 126 ? 1 : 0;
-    d.kitProgram[set] = program;
-    ResetDeviceState(d, "resetmap", set);
-  }
+  const bool drumStatusChanged = ApplyProgramChange(device_, channel, program);
+  if (observer_ && drumStatusChanged) observer_->drumStatusChanged(channel);
   if (observer_) observer_->programChanged(channel);
   const auto status = static_cast<std::uint8_t>(EventType::ProgChg | channel);
   if (!send) return;
@@ -370,21 +352,9 @@ void EventOutput::SendSysex(std::span<const std::uint8_t> data, std::int64_t tic
   }
   // A GS exit (checksum 42 at the reset address) or GM System Off returns the device to the
   // mode it had after switching on.
-  if (xgMode) {
-    enterMode(DeviceMode::XG);
-  } else if (gsMode) {
-    if (data.size() > 8 && data[8] == 0x42) {
-      if (device_.isGs()) enterMode(previousPowerOnMode_);
-    } else {
-      enterMode(DeviceMode::GS);
-    }
-  } else if (gmMode) {
-    if (data.size() > 3 && data[3] == 2) {
-      if (device_.isGm()) enterMode(previousPowerOnMode_);
-    } else {
-      enterMode(DeviceMode::GM);
-    }
-  }
+  if (const auto mode =
+          ModeMessageTarget(description, data, device_.deviceMode(), previousPowerOnMode_))
+    enterMode(*mode);
   const int changed = ApplyPartModeMessage(device_, description, data);
   if (changed >= 0 && observer_) observer_->drumStatusChanged(changed);
 

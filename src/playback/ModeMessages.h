@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "device/SongCharacter.h"
 
@@ -31,5 +33,13 @@ constexpr std::span<const std::uint8_t> ModeResetMessage(DeviceMode mode) {
 constexpr int ModeResetWaitMs(DeviceMode mode) {
   return mode == DeviceMode::XG ? 50 : 200;
 }
+
+// The mode a device enters on a Sysex described as description, being in mode current: "XG mode"
+// enters XG; "GS mode" enters GS, except the GS exit (data[8] = 42), which returns a GS device to
+// powerOn; "GM mode" likewise with GM System Off (data[3] = 2). Nothing for other messages and
+// for an exit from a mode the device is not in.
+std::optional<DeviceMode> ModeMessageTarget(std::string_view description,
+                                            std::span<const std::uint8_t> data, DeviceMode current,
+                                            DeviceMode powerOn);
 
 }  // namespace davuvi

@@ -2,6 +2,7 @@
 
 #include "device/SysexDescriber.h"
 #include "playback/Chase.h"
+#include "playback/ModeMessages.h"
 #include "playback/PartMode.h"
 #include "song/Event.h"
 
@@ -22,45 +23,9 @@ bool Accepts(const DeviceState& state, int index) {
 
 void SimulateSysex(DeviceState& state, std::span<const std::uint8_t> data, DeviceMode powerOn) {
   const std::string description = DescribeSysex(data).text;
-  const auto says = [&](std::string_view words) {
-    return description.find(words) != std::string::npos;
-  };
-  if (says("XG mode")) {
-    EnterMode(state, DeviceMode::XG);
-  } else if (says("GS mode")) {
-    if (data.size() > 8 && data[8] == 0x42) {
-      if (state.isGs()) EnterMode(state, powerOn);
-    } else {
-      EnterMode(state, DeviceMode::GS);
-    }
-  } else if (says("GM mode")) {
-    if (data.size() > 3 && data[3] == 2) {
-      if (state.isGm()) EnterMode(state, powerOn);
-    } else {
-      EnterMode(state, DeviceMode::GM);
-    }
-  }
+  if (const auto mode = ModeMessageTarget(description, data, state.deviceMode(), powerOn))
+    EnterMode(state, *mode);
   ApplyPartModeMessage(state, description, data);
-}
-
-void SimulateProgram(DeviceState& state, int channel, int program) {
-  if (state.isXg()) {
-    if (state.drumPart[channel] == 0 && state.pendingBankMsb[channel] > 125)
-      state.drumPart[channel] = 3;
-    else if (state.drumPart[channel] > 0 && channel != kRhythmChannel &&
-             state.pendingBankMsb[channel] < 126)
-      state.drumPart[channel] = 0;
-  }
-  if (state.drumPart[channel] == 0) {
-    state.activeProgram[channel] = state.program[channel] = program;
-    state.activeBankMsb[channel] = state.controllers[channel][0] = state.pendingBankMsb[channel];
-    state.activeBankLsb[channel] = state.controllers[channel][27] = state.pendingBankLsb[channel];
-    return;
-  }
-  const int set = state.drumPart[channel] - 1;
-  state.sfxKit[set] = state.isXg() && state.pendingBankMsb[channel] == 126 ? 1 : 0;
-  state.kitProgram[set] = program;
-  ResetDeviceState(state, "resetmap", set);
 }
 
 }  // namespace
@@ -91,7 +56,7 @@ void SimulateEvent(DeviceState& state, const Event& event, DeviceMode powerOnMod
       if (data1 < kRpnValues) state.rpn[channel][data1] = data2;
       break;
     case EventType::ProgChg:
-      SimulateProgram(state, channel, data1);
+      ApplyProgramChange(state, channel, data1);
       break;
     case EventType::ChanPress:
       state.aftertouch[channel] = data1;

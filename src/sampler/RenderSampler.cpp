@@ -81,8 +81,7 @@ void RenderSampler::beginPreScan(const DeviceState& songState, std::uint32_t sta
 }
 
 void RenderSampler::addStream(const Event& event, int track, const WaveInfo& info, double stretch,
-                              int gain, std::int64_t stopTick, std::int64_t fadeTick,
-                              const DeviceState& songState) {
+                              int gain, std::int64_t stopTick, std::int64_t fadeTick, int drumPan) {
   WaveOnStream stream;
   stream.channels = info.header.channels;
   if (info.fvi.hasLoop() && info.fvi.loopEnd > info.fvi.loopStart) {
@@ -107,14 +106,9 @@ void RenderSampler::addStream(const Event& event, int track, const WaveInfo& inf
   stream.midiChannel = event.channel();
   stream.trackIndex = track;
   stream.gainLeft = stream.gainRight = gain;
-  const int set = songState.drumPart[event.channel()];
-  if (event.type() == EventType::NoteOn &&
-      ViewOf(songState, setup_.routed).isDrumChannel(event.channel()) && set >= 1 &&
-      set <= kDrumSets) {
-    const int pan = songState.drumMap[set - 1][event.data1][kDrumPanParameter];
-    if (pan < 64) stream.gainRight = stream.gainRight * pan / 64;
-    if (pan > 64) stream.gainLeft = stream.gainLeft * (128 - pan) / 64;
-  }
+  // A drum note is panned by its key's drum-map pan.
+  if (drumPan >= 0 && drumPan < 64) stream.gainRight = stream.gainRight * drumPan / 64;
+  if (drumPan > 64) stream.gainLeft = stream.gainLeft * (128 - drumPan) / 64;
   stream.fileName = info.path.string();
   if (input_->streams.capacity() == input_->streams.size())
     input_->streams.reserve(input_->streams.size() + 500);
@@ -155,7 +149,7 @@ void RenderSampler::preScanEvent(const Event& event, int track, const DeviceStat
     const int gain = static_cast<int>((info->fvi.relativeVolume + 100) / 100.0 * event.data2);
     const std::int64_t end =
         event.length == kWholeWave ? -1 : std::int64_t{event.tick} + event.length;
-    addStream(event, track, *info, stretch, gain, end, end, songState);
+    addStream(event, track, *info, stretch, gain, end, end, -1);
     return;
   }
   if (event.type() != EventType::NoteOn || setup_.group == nullptr || event.data2 == 0) return;
@@ -167,13 +161,18 @@ void RenderSampler::preScanEvent(const Event& event, int track, const DeviceStat
   const int gain = static_cast<int>((info->fvi.relativeVolume + 100) / 100.0 * event.data2);
   const std::int64_t noteEnd = std::int64_t{event.tick} + std::max<std::uint32_t>(event.length, 1);
   std::int64_t stop = noteEnd;
-  if (!view.isDrumChannel(event.channel())) {
+  int drumPan = -1;
+  if (view.isDrumChannel(event.channel())) {
+    const int set = songState.drumPart[event.channel()];
+    if (set >= 1 && set <= kDrumSets)
+      drumPan = songState.drumMap[set - 1][event.data1][kDrumPanParameter];
+  } else {
     const int channel = event.channel();
     const int rt = ReleaseValue(songState.deviceMode(), songState.nrpn[channel][kReleaseNrpn],
                                 songState.controllers[channel][kXgReleaseController]);
     stop += ReleaseTicks(songState.program[channel], rt, song_.ticksPerQuarter);
   }
-  addStream(event, track, *info, choice->keyRatio, gain, stop, noteEnd, songState);
+  addStream(event, track, *info, choice->keyRatio, gain, stop, noteEnd, drumPan);
 }
 
 void RenderSampler::render(const std::atomic<bool>& stop) {

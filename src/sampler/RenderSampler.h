@@ -47,8 +47,9 @@ class RenderSampler final : public PlaybackSampler {
  private:
   std::int64_t clockOfTick(std::uint64_t tick) const;
   const WaveInfo* waveInfo(std::string_view name, bool isWaveOn);
+  // drumPan: the key's drum-map pan for a note on a drum channel, -1 otherwise.
   void addStream(const Event& event, int track, const WaveInfo& info, double stretch, int gain,
-                 std::int64_t stopTick, std::int64_t fadeTick, const DeviceState& songState);
+                 std::int64_t stopTick, std::int64_t fadeTick, int drumPan);
   void queueParams(const Event& event);
 
   const Song& song_;
