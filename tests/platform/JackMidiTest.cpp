@@ -22,26 +22,15 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-class JackMidiTest : public ::testing::Test {
+class JackMidiTest : public JackServerTest {
  protected:
-  static void SetUpTestSuite() {
-    server_ = std::make_unique<JackTestServer>();
-    std::string error;
-    if (!server_->start(&error)) startError_ = error;
-  }
-  static void TearDownTestSuite() { server_.reset(); }
-
   void SetUp() override {
-    ASSERT_TRUE(startError_.empty()) << startError_;
-    stamp_ = std::make_unique<StampClient>(server_->name());
-    ASSERT_TRUE(stamp_->ok());
+    JackServerTest::SetUp();
+    if (HasFatalFailure()) return;
     devices_ = std::make_unique<MidiDevices>(
         MidiDevices::Options{.clientName = "davuvi", .jackServer = server_->name()});
   }
 
-  static inline std::unique_ptr<JackTestServer> server_;
-  static inline std::string startError_;
-  std::unique_ptr<StampClient> stamp_;
   std::unique_ptr<MidiDevices> devices_;
 };
 

@@ -14,18 +14,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class JackPlayRecordTest : public ::testing::Test {
+class JackPlayRecordTest : public JackServerTest {
  protected:
-  static void SetUpTestSuite() {
-    server_ = std::make_unique<JackTestServer>();
-    std::string error;
-    if (!server_->start(&error)) startError_ = error;
-  }
-  static void TearDownTestSuite() { server_.reset(); }
   void SetUp() override {
-    ASSERT_TRUE(startError_.empty()) << startError_;
-    stamp_ = std::make_unique<StampClient>(server_->name());
-    ASSERT_TRUE(stamp_->ok());
+    JackServerTest::SetUp();
+    if (HasFatalFailure()) return;
     folder_ =
         std::filesystem::temp_directory_path() / ("davuvi-jackplay-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
@@ -51,9 +44,6 @@ class JackPlayRecordTest : public ::testing::Test {
     return pipe == nullptr ? -1 : ::pclose(pipe);
   }
 
-  static inline std::unique_ptr<JackTestServer> server_;
-  static inline std::string startError_;
-  std::unique_ptr<StampClient> stamp_;
   std::filesystem::path folder_;
 };
 

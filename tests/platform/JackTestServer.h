@@ -3,6 +3,7 @@
 // test process uses, and a small JACK client that stamps every MIDI message arriving at its
 // input "in" with its frame, and sends messages from its output "out".
 
+#include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +234,27 @@ class StampClient {
   std::atomic<int> xruns_{0};
   std::vector<std::vector<std::uint8_t>> outgoing_;
   std::atomic<bool> pending_{false};
+};
+
+// A test suite with one server for all its tests and a fresh stamping client for each.
+class JackServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = std::make_unique<JackTestServer>();
+    std::string error;
+    if (!server_->start(&error)) startError_ = error;
+  }
+  static void TearDownTestSuite() { server_.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(startError_.empty()) << startError_;
+    stamp_ = std::make_unique<StampClient>(server_->name());
+    ASSERT_TRUE(stamp_->ok());
+  }
+
+  static inline std::unique_ptr<JackTestServer> server_;
+  static inline std::string startError_;
+  std::unique_ptr<StampClient> stamp_;
 };
 
 }  // namespace davuvi::testing
