@@ -48,10 +48,11 @@ class JackPlayRecordTest : public JackServerTest {
 };
 
 TEST_F(JackPlayRecordTest, PlayedNotesLeaveAtTheirExactFrames) {
-  // Ten notes 24 ticks apart at 120 bpm and 120 ticks a quarter: 100 ms, 4410 frames.
+  // Ten notes 24 ticks apart at 120 bpm and 120 ticks a quarter: 100 ms, 4410 frames. They begin
+  // 400 ms in, once the connection the tool made on opening its port has reached the server.
   TrackBuilder notes;
   for (int i = 0; i < 10; ++i)
-    notes.event(i == 0 ? 0 : 12, {0x90, std::uint8_t(60 + i), 100})
+    notes.event(i == 0 ? 96 : 12, {0x90, std::uint8_t(60 + i), 100})
         .event(12, {0x80, std::uint8_t(60 + i), 0});
   const auto song = writeSong(Smf(1, 120, {notes.end()}));
   for (int attempt = 0; attempt < 2; ++attempt) {
