@@ -182,6 +182,14 @@ class StampClient {
     return count() >= messages;
   }
 
+  // Waits until another client has connected to "out".
+  bool waitForOutputConnection(std::chrono::milliseconds patience) const {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (jack_port_connected(out_) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return jack_port_connected(out_) > 0;
+  }
+
   // Sends these messages from "out" in the next cycle, one after the other.
   void sendNextCycle(std::vector<std::vector<std::uint8_t>> messages) {
     while (pending_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
