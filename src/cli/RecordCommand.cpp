@@ -116,8 +116,11 @@ int RunRecord(const CommandArguments& arguments, CommandContext& context) {
   stopper.player = &player;
   const auto startMeasure = song->TickToMeasure(range->startTick);
   stopper.stopTick = song->MeasureToTick(static_cast<std::uint16_t>(startMeasure + *measures));
-  RecordSession session({[&] { return player.currentTick(); }, [&] { return player.countingIn(); },
-                         [&] { return player.startTick(); }, [&] { player.stop(); }});
+  RecordSession session({.currentTick = [&] { return player.currentTick(); },
+                         .countingIn = [&] { return player.countingIn(); },
+                         .startTick = [&] { return player.startTick(); },
+                         .tickAt = [&](auto moment) { return player.tickAt(moment); },
+                         .requestStop = [&] { player.stop(); }});
   output.setRecorder(&session);
   const InputSettings input = InputSettingsFrom(context.settings, song->track(track).channelLabel);
   std::atomic<bool> taking{false};
@@ -125,8 +128,8 @@ int RunRecord(const CommandArguments& arguments, CommandContext& context) {
   auto opened = OpenByText<MidiInputPort>(*portText, [&](auto which) {
     return devices.openInput(
         *api, which,
-        [&](std::span<const std::uint8_t> bytes, std::chrono::steady_clock::time_point) {
-          if (taking.load()) HandleMidiInput(bytes, output, input, true);
+        [&](std::span<const std::uint8_t> bytes, std::chrono::steady_clock::time_point arrival) {
+          if (taking.load()) HandleMidiInput(bytes, output, input, true, arrival);
         });
   });
   if (!opened.port) {

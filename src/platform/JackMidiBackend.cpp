@@ -39,6 +39,7 @@ MidiOpenResult<JackMidiBackend> JackMidiBackend::open(std::shared_ptr<JackClient
   const int connected = jack_connect(handle, jack_port_name(port), destination.c_str());
   if (connected != 0 && connected != EEXIST)
     return Result::Failure(MidiOpenError::Other, "cannot connect to \"" + destination + "\"");
+  client->settleConnections();
   return result;
 }
 

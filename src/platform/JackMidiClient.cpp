@@ -94,12 +94,21 @@ void JackClient::detach(ProcessHandler& handler) {
     slot.store(nullptr);
     // A cycle that may still hold the handler began before the slot was cleared, so it is
     // counted in started; wait until every cycle counted there has finished.
-    const std::uint64_t started = cyclesStarted_.load();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (cyclesDone_.load() < started && running_.load() &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    waitUntilDone(cyclesStarted_.load(), std::chrono::seconds(2));
   }
+}
+
+void JackClient::settleConnections() {
+  // The server puts a changed graph in force at the start of a cycle; once a cycle that began
+  // after the change has finished, what our ports send reaches their peers.
+  waitUntilDone(cyclesStarted_.load() + 2, std::chrono::milliseconds(500));
+}
+
+void JackClient::waitUntilDone(std::uint64_t cycles, std::chrono::milliseconds patience) const {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (cyclesDone_.load() < cycles && running_.load() &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 namespace {

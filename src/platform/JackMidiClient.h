@@ -65,6 +65,9 @@ class JackClient {
   bool attach(ProcessHandler& handler);
   // Stops running handler; when it returns, the process callback is no longer inside it.
   void detach(ProcessHandler& handler);
+  // Waits (half a second at most) until connections just made are in force in the server's
+  // graph, so that the first message sent through them is not lost.
+  void settleConnections();
 
   // The frame at which a moment of the steady clock falls on this server's frame clock, and the
   // other way round.
@@ -81,6 +84,8 @@ class JackClient {
   static int Process(jack_nframes_t frames, void* self);
   static void Shutdown(jack_status_t code, const char* reason, void* self);
   static int Xrun(void* self);
+  // Waits until this many cycles have finished, the server has stopped, or patience runs out.
+  void waitUntilDone(std::uint64_t cycles, std::chrono::milliseconds patience) const;
 
   static constexpr std::size_t kHandlerSlots = 8;
 

@@ -37,6 +37,7 @@ MidiOpenResult<JackMidiInputBackend> JackMidiInputBackend::open(std::shared_ptr<
   const int connected = jack_connect(handle, source.c_str(), jack_port_name(port));
   if (connected != 0 && connected != EEXIST)
     return Result::Failure(MidiOpenError::Other, "cannot connect \"" + source + "\"");
+  client->settleConnections();
   return result;
 }
 

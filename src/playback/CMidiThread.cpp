@@ -225,9 +225,24 @@ std::uint32_t CMidiThread::nextEventTick() const {
   return earliest;
 }
 
-void CMidiThread::play() {
-  clock_.start(WholeMs(song_.TickToMs(currentTick_.load())));
+void CMidiThread::startClock(std::uint32_t tick) {
+  clock_.start(WholeMs(song_.TickToMs(tick)));
   if (output_.port()) output_.port()->beginRun(clock_.songZero());
+  songZeroNs_.store(clock_.isVirtual() ? 0 : clock_.songZero().time_since_epoch().count());
+}
+
+std::uint32_t CMidiThread::tickAt(std::chrono::steady_clock::time_point moment) const {
+  const std::int64_t zero = songZeroNs_.load();
+  if (zero == 0 || countIn_.load()) return currentTick_.load();
+  const std::chrono::duration<double, std::milli> songTime =
+      moment - std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(zero));
+  const std::int64_t tick = song_.MsToTick(songTime.count());
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+      tick, request_.startTick, std::numeric_limits<std::uint32_t>::max()));
+}
+
+void CMidiThread::play() {
+  startClock(currentTick_.load());
   listener_->started(currentTick_.load());
   while (!stopRequest_.load()) {
     std::int64_t now = clock_.nowMs();
@@ -252,9 +267,8 @@ void CMidiThread::sendClick(int key, int velocity, std::uint32_t tick) {
   OutputGate::Hold hold(output_.gate(), OutputParty::Player);
   const auto status = static_cast<std::uint8_t>(EventType::NoteOn | kClickChannel);
   output_.SendEvent(status, static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(velocity),
-                    kDefaultData3, false, true, tick, true);
-  output_.SendEvent(status, static_cast<std::uint8_t>(key), 0, kDefaultData3, false, true, tick,
-                    true);
+                    kDefaultData3, true, tick, true);
+  output_.SendEvent(status, static_cast<std::uint8_t>(key), 0, kDefaultData3, true, tick, true);
 }
 
 void CMidiThread::countInTick(std::uint32_t tick, const Mbt& position) {
@@ -280,8 +294,7 @@ bool CMidiThread::playTick(std::uint32_t tick) {
       listener_->countInEnded();
       currentTick_.store(request_.startTick);
       countIn_.store(false);
-      clock_.start(WholeMs(song_.TickToMs(request_.startTick)));
-      if (output_.port()) output_.port()->beginRun(clock_.songZero());
+      startClock(request_.startTick);
       return false;
     }
   } else {
@@ -351,13 +364,13 @@ void CMidiThread::send(const Event& event, std::uint32_t tick) {
   if (event.type() == EventType::Sysex)
     output_.SendSysex(event.sysexData(), tick, true);
   else
-    output_.SendEvent(event.status, event.data1, event.data2, event.data3, false, true, tick, true);
+    output_.SendEvent(event.status, event.data1, event.data2, event.data3, true, tick, true);
 }
 
 void CMidiThread::sendNoteOff(int channel, int key, std::int64_t tick) {
   OutputGate::Hold hold(output_.gate(), OutputParty::Player);
   output_.SendEvent(static_cast<std::uint8_t>(EventType::NoteOn | channel),
-                    static_cast<std::uint8_t>(key), 0, kDefaultData3, false, true, tick, true);
+                    static_cast<std::uint8_t>(key), 0, kDefaultData3, true, tick, true);
 }
 
 void CMidiThread::cleanUp() {

@@ -6,6 +6,7 @@
 // sounds and puts every Track back as it was.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,9 @@ class CMidiThread {
 
   std::uint32_t currentTick() const { return currentTick_.load(); }
   bool countingIn() const { return countIn_.load(); }
+  // The tick a moment of the steady clock falls on in this run (never before its start tick);
+  // with a virtual clock, or before the song clock runs, the current tick.
+  std::uint32_t tickAt(std::chrono::steady_clock::time_point moment) const;
   bool loopEndReached() const { return loopEndReached_; }
   bool stopRequested() const { return stopRequest_.load(); }
 
@@ -73,6 +77,8 @@ class CMidiThread {
   void preScan(const DeviceState& startState);
   void chaseAt(const DeviceState& songState, bool firstIsModeReset);
   void play();
+  // Song time runs from the tick on, on the clock and on the port.
+  void startClock(std::uint32_t tick);
   // Plays one tick; false when the count-in has just ended and the clock starts again.
   bool playTick(std::uint32_t tick);
   void countInTick(std::uint32_t tick, const Mbt& position);
@@ -97,6 +103,8 @@ class CMidiThread {
   std::atomic<bool> abortPreScan_{false};
   std::atomic<std::uint32_t> currentTick_{0};
   std::atomic<bool> countIn_{false};
+  // Where song time 0 lies on the steady clock, in its nanoseconds; 0 while no real clock runs.
+  std::atomic<std::int64_t> songZeroNs_{0};
   bool loopEndReached_ = false;
   bool karaokeOpen_ = false;
 

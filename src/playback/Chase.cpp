@@ -35,8 +35,8 @@ class Chaser {
     {
       OutputGate::Hold hold(output_.gate(), OutputParty::Player);
       output_.SendEvent(static_cast<std::uint8_t>(type | channel), static_cast<std::uint8_t>(data1),
-                        static_cast<std::uint8_t>(data2), static_cast<std::uint8_t>(data3), false,
-                        true, options_.tick, true);
+                        static_cast<std::uint8_t>(data2), static_cast<std::uint8_t>(data3), true,
+                        options_.tick, true);
     }
     delay();
   }

@@ -112,10 +112,7 @@ void EventOutput::emitController(std::int64_t tick, int channel, int number, int
 }
 
 void EventOutput::SendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                            std::uint8_t data3, bool fromInput, bool send, std::int64_t tick,
-                            bool fromPlayer) {
-  if (fromInput && recorder_ && recorder_->isRecording())
-    recorder_->recordInput(status, data1, data2, data3);
+                            std::uint8_t data3, bool send, std::int64_t tick, bool fromPlayer) {
   const int channel = status & 0x0F;
   sendingForPlayer_ = fromPlayer;
   switch (TypeOf(status)) {
@@ -372,7 +369,7 @@ void SendSongEvent(EventOutput& output, const Event& event, bool fromPlayer) {
     output.SendSysex(event.sysexData(), event.tick, fromPlayer);
   else if (IsChannelStatus(event.status) && event.type() != EventType::WaveOn &&
            event.type() != EventType::ChanPrefx)
-    output.SendEvent(event.status, event.data1, event.data2, event.data3, false, true, event.tick,
+    output.SendEvent(event.status, event.data1, event.data2, event.data3, true, event.tick,
                      fromPlayer);
 }
 

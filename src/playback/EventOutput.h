@@ -39,6 +39,7 @@ class EventOutput {
   void setSampler(SamplerOutput* sampler) { sampler_ = sampler; }
   void setObserver(OutputObserver* observer) { observer_ = observer; }
   void setRecorder(InputRecorder* recorder) { recorder_ = recorder; }
+  InputRecorder* recorder() const { return recorder_; }
 
   void setRunningStatus(bool on);
   void setPowerOnMode(DeviceMode mode) { powerOnMode_ = mode; }
@@ -55,8 +56,8 @@ class EventOutput {
   // status: the internal type code with the channel; data3: the drum key of a DrNRPN.
   // send = false only updates the state. tick (negative for none) is shown in the monitor.
   void SendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                 std::uint8_t data3 = kDefaultData3, bool fromInput = false, bool send = true,
-                 std::int64_t tick = -1, bool fromPlayer = false);
+                 std::uint8_t data3 = kDefaultData3, bool send = true, std::int64_t tick = -1,
+                 bool fromPlayer = false);
   // data: the stored Sysex, without F0, up to and including F7.
   void SendSysex(std::span<const std::uint8_t> data, std::int64_t tick = -1,
                  bool fromPlayer = false);

@@ -3,6 +3,7 @@
 // values it follows), the virtual keyboard, and the recorder for messages from MIDI input.
 // Every method has an empty default, so a listener implements only what it shows.
 
+#include <chrono>
 #include <cstdint>
 
 namespace davuvi {
@@ -36,8 +37,9 @@ class InputRecorder {
  public:
   virtual ~InputRecorder() = default;
   virtual bool isRecording() const = 0;
+  // arrival: when the message reached the input device, or the epoch when that is not known.
   virtual void recordInput(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                           std::uint8_t data3) = 0;
+                           std::uint8_t data3, std::chrono::steady_clock::time_point arrival) = 0;
 };
 
 }  // namespace davuvi

@@ -103,6 +103,11 @@ std::uint32_t Player::currentTick() const {
   return run_ ? run_->currentTick() : 0;
 }
 
+std::uint32_t Player::tickAt(std::chrono::steady_clock::time_point moment) const {
+  std::lock_guard lock(runMutex_);
+  return run_ ? run_->tickAt(moment) : 0;
+}
+
 bool Player::countingIn() const {
   std::lock_guard lock(runMutex_);
   return run_ != nullptr && run_->countingIn();

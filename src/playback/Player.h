@@ -43,6 +43,8 @@ class Player {
   std::uint32_t currentTick() const;
   std::uint32_t startTick() const { return startTick_.load(); }
   bool countingIn() const;
+  // The tick a moment fell on in the run that plays (see CMidiThread::tickAt); 0 when none plays.
+  std::uint32_t tickAt(std::chrono::steady_clock::time_point moment) const;
 
  private:
   void runChain(RunRequest request, const PlayerSettings& settings, PlayerClock& clock,

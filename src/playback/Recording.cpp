@@ -18,8 +18,10 @@ void RecordSession::begin() {
   recording_.store(true);
 }
 
-std::uint32_t RecordSession::stampTick() const {
+std::uint32_t RecordSession::stampTick(std::chrono::steady_clock::time_point arrival) const {
   if (clock_.countingIn && clock_.countingIn()) return clock_.startTick ? clock_.startTick() : 0;
+  if (arrival != std::chrono::steady_clock::time_point{} && clock_.tickAt)
+    return clock_.tickAt(arrival);
   return clock_.currentTick ? clock_.currentTick() : 0;
 }
 
@@ -30,11 +32,11 @@ void RecordSession::append(Event event) {
 }
 
 void RecordSession::recordInput(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                                std::uint8_t data3) {
+                                std::uint8_t data3, std::chrono::steady_clock::time_point arrival) {
   std::lock_guard lock(mutex_);
   if (!recording_.load() || buffer_.size() >= kRecordCapacity) return;
   const int channel = status & 0x0F;
-  const std::uint32_t tick = stampTick();
+  const std::uint32_t tick = stampTick(arrival);
   if (TypeOf(status) == EventType::NoteOn && data2 == 0) {
     // A release gives its note the length; nothing is stored for the release itself.
     const auto open = std::find_if(openNotes_.begin(), openNotes_.end(), [&](const OpenNote& n) {
@@ -82,7 +84,8 @@ InputSettings InputSettingsFrom(const Settings& settings, std::string_view label
 }
 
 void HandleMidiInput(std::span<const std::uint8_t> message, EventOutput& output,
-                     const InputSettings& settings, bool recording) {
+                     const InputSettings& settings, bool recording,
+                     std::chrono::steady_clock::time_point arrival) {
   if (message.empty() || message[0] < 0x80 || message[0] > 0xEF) return;
   int type = message[0] & 0xF0;
   int channel = settings.cursorChannel >= 0 ? settings.cursorChannel : message[0] & 0x0F;
@@ -103,9 +106,15 @@ void HandleMidiInput(std::span<const std::uint8_t> message, EventOutput& output,
       data1 += 12 * (beyond ? settings.shiftBeyondOctaves : settings.shiftFrontOctaves);
     data1 = std::clamp(data1, 0, 127);
   }
+  const auto status = static_cast<std::uint8_t>(type | channel);
   OutputGate::Hold hold(output.gate(), OutputParty::MidiInput);
-  output.SendEvent(static_cast<std::uint8_t>(type | channel), static_cast<std::uint8_t>(data1),
-                   static_cast<std::uint8_t>(data2), kDefaultData3, recording, settings.midiThru);
+  // Stored before anything else happens to it.
+  if (InputRecorder* recorder = output.recorder();
+      recording && recorder != nullptr && recorder->isRecording())
+    recorder->recordInput(status, static_cast<std::uint8_t>(data1),
+                          static_cast<std::uint8_t>(data2), kDefaultData3, arrival);
+  output.SendEvent(status, static_cast<std::uint8_t>(data1), static_cast<std::uint8_t>(data2),
+                   kDefaultData3, settings.midiThru);
 }
 
 std::size_t MergeRecording(Song& song, int track, std::vector<Event> recorded) {

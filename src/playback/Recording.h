@@ -3,6 +3,7 @@
 // the player's tick and kept in a record buffer; at Stop the buffer goes into the cursor Track.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -26,10 +27,13 @@ inline constexpr std::uint32_t kCountInNoteLength = 60;
 
 // Where the player stands, as recording needs it.
 struct RecordClock {
-  std::function<std::uint32_t()> currentTick;
-  std::function<bool()> countingIn;
-  std::function<std::uint32_t()> startTick;  // what input is stamped with during the count-in
-  std::function<void()> requestStop;         // the buffer is full
+  std::function<std::uint32_t()> currentTick{};
+  std::function<bool()> countingIn{};
+  std::function<std::uint32_t()> startTick{};  // what input is stamped with during the count-in
+  // The tick at which a message arrived, where the player can tell it from its clock; input is
+  // then stamped with its arrival rather than with the moment it was handled.
+  std::function<std::uint32_t(std::chrono::steady_clock::time_point)> tickAt{};
+  std::function<void()> requestStop{};  // the buffer is full
 };
 
 class RecordSession final : public InputRecorder {
@@ -43,8 +47,8 @@ class RecordSession final : public InputRecorder {
   bool overflowed() const { return overflow_.load(); }
 
   // Stores a message from MIDI input (the internal type code with its channel).
-  void recordInput(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                   std::uint8_t data3) override;
+  void recordInput(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::uint8_t data3,
+                   std::chrono::steady_clock::time_point arrival) override;
   // Ctrl+W: an empty Lyric at the current tick.
   void recordEmptyLyric();
 
@@ -57,7 +61,7 @@ class RecordSession final : public InputRecorder {
     int key;
     std::size_t index;
   };
-  std::uint32_t stampTick() const;
+  std::uint32_t stampTick(std::chrono::steady_clock::time_point arrival = {}) const;
   void append(Event event);
 
   RecordClock clock_;
@@ -83,9 +87,11 @@ struct InputSettings {
 InputSettings InputSettingsFrom(const Settings& settings, std::string_view cursorChannelLabel);
 
 // One message from the MIDI input device: re-channelled, its controller renumbered, split and
-// shifted, then sent through the output (recorded while recording runs, heard with MIDI Thru).
+// shifted, then recorded while recording runs (stamped with the tick of its arrival, when the
+// device tells it) and sent through the output (heard with MIDI Thru).
 void HandleMidiInput(std::span<const std::uint8_t> message, EventOutput& output,
-                     const InputSettings& settings, bool recording);
+                     const InputSettings& settings, bool recording,
+                     std::chrono::steady_clock::time_point arrival = {});
 
 // Puts recorded Events into a Track, each behind the Events at or before its tick; gives how many.
 std::size_t MergeRecording(Song& song, int track, std::vector<Event> recorded);

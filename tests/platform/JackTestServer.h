@@ -1,7 +1,7 @@
 #pragma once
-// A JACK server of the test's own (dummy driver, 44100 Hz, 256 frames) under a name no other
-// test process uses, and a small JACK client that stamps every MIDI message arriving at its
-// input "in" with its frame, and sends messages from its output "out".
+// A JACK server of the test's own (synchronous, dummy driver, 44100 Hz, 256 frames) under a name
+// no other test process uses, and a small JACK client that stamps every MIDI message arriving at
+// its input "in" with its frame, and sends messages from its output "out".
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -52,16 +52,6 @@ class JackTestServer {
 
   const std::string& name() const { return name_; }
 
-  // Late cycles the server noted in its log ("JackTimedDriver::Process XRun = 30 usec"): the dummy
-  // driver counts them there, not always through the clients' xrun callbacks.
-  int loggedXruns() const {
-    std::ifstream file(log_);
-    int count = 0;
-    for (std::string line; std::getline(file, line);)
-      if (line.find("XRun") != std::string::npos) ++count;
-    return count;
-  }
-
   // Starts the server and waits until a client can connect; false with *error when it did not.
   bool start(std::string* error) {
     const std::string jackd = FindJackd();
@@ -79,7 +69,9 @@ class JackTestServer {
       ::setenv("JACK_NO_START_SERVER", "1", 1);
       std::FILE* out = std::freopen(log.c_str(), "w", stdout);
       if (out != nullptr) ::dup2(::fileno(out), STDERR_FILENO);
-      ::execl(jackd.c_str(), "jackd", "-n", name_.c_str(), "-d", "dummy", "-r", "44100", "-p",
+      // Synchronous mode: the server waits for its clients each cycle rather than dropping the
+      // cycle's messages of a client that a busy machine held up.
+      ::execl(jackd.c_str(), "jackd", "-S", "-n", name_.c_str(), "-d", "dummy", "-r", "44100", "-p",
               "256", static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -151,7 +143,6 @@ class StampClient {
     in_ = jack_port_register(client_, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback(client_, &StampClient::Process, this);
-    jack_set_xrun_callback(client_, &StampClient::Xrun, this);
     jack_activate(client_);
   }
   StampClient(const StampClient&) = delete;
@@ -161,7 +152,6 @@ class StampClient {
   }
 
   bool ok() const { return client_ != nullptr && in_ != nullptr && out_ != nullptr; }
-  int xruns() const { return xruns_.load(); }
   std::size_t count() const { return std::min<std::size_t>(count_.load(), kSlots); }
 
   // The messages stamped so far.
@@ -229,17 +219,12 @@ class StampClient {
     }
     return 0;
   }
-  static int Xrun(void* arg) {
-    static_cast<StampClient*>(arg)->xruns_.fetch_add(1);
-    return 0;
-  }
 
   jack_client_t* client_ = nullptr;
   jack_port_t* in_ = nullptr;
   jack_port_t* out_ = nullptr;
   std::array<Slot, kSlots> slots_{};
   std::atomic<std::size_t> count_{0};
-  std::atomic<int> xruns_{0};
   std::vector<std::vector<std::uint8_t>> outgoing_;
   std::atomic<bool> pending_{false};
 };

@@ -133,7 +133,7 @@ TEST(EventOutput, MonitorShowsPositionsAndIsOnlyWrittenWhileOpen) {
   song.ticksPerQuarter = 120;
   OutputRig rig;
   rig.monitor.setSong(&song);
-  rig.output.SendEvent(EventType::NoteOn | 0, 60, 100, kDefaultData3, false, true, 4 * 120 + 250);
+  rig.output.SendEvent(EventType::NoteOn | 0, 60, 100, kDefaultData3, true, 4 * 120 + 250);
   EXPECT_EQ(rig.monitor.lines(), Lines{"002:03:010   90 3C 64 (NoteOn)"});
   rig.monitor.setOpen(false);
   rig.send(EventType::NoteOn | 0, 60, 0);
@@ -216,9 +216,9 @@ TEST(EventOutput, ResetAllControllersLeavesVolumeAndPan) {
 TEST(EventOutput, StateOnlySendsNothing) {
   OutputRig rig(DeviceMode::GS);
   rig.sampler.routedChannels[0] = true;
-  rig.output.SendEvent(EventType::ContrChg | 0, 7, 20, kDefaultData3, false, false);
-  rig.output.SendEvent(EventType::ProgChg | 0, 20, 0, kDefaultData3, false, false);
-  rig.output.SendEvent(EventType::NRPN | 1, 2, 20, kDefaultData3, false, false);
+  rig.output.SendEvent(EventType::ContrChg | 0, 7, 20, kDefaultData3, false);
+  rig.output.SendEvent(EventType::ProgChg | 0, 20, 0, kDefaultData3, false);
+  rig.output.SendEvent(EventType::NRPN | 1, 2, 20, kDefaultData3, false);
   EXPECT_TRUE(rig.port.sent.empty());
   EXPECT_TRUE(rig.sampler.calls.empty());
   EXPECT_TRUE(rig.monitor.lines().empty());

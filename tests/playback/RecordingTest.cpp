@@ -40,9 +40,10 @@ struct RecordRig : OutputRig {
   InputScript script;
   InputSettings input;
   Player player{song, output, &script};
-  RecordSession session{{[this] { return player.currentTick(); },
-                         [this] { return player.countingIn(); },
-                         [this] { return player.startTick(); }, [this] { player.stop(); }}};
+  RecordSession session{{.currentTick = [this] { return player.currentTick(); },
+                         .countingIn = [this] { return player.countingIn(); },
+                         .startTick = [this] { return player.startTick(); },
+                         .requestStop = [this] { player.stop(); }}};
 
   RecordRig() {
     output.setRecorder(&session);
@@ -102,6 +103,30 @@ TEST(Recording, CountInStampsTheStartTickAndMidiThruOffIsSilent) {
   EXPECT_EQ((std::tuple{track[1].tick, track[1].data1, track[1].length}),
             (std::tuple{0u, std::uint8_t{64}, 120u}));
   EXPECT_TRUE(rig.echoed().empty());
+}
+
+TEST(Recording, StampsInputWithItsArrivalWhereThePlayerKnowsIt) {
+  // The player's tick has run on to 500 by the time the input is handled; the arrival decides.
+  using namespace std::chrono_literals;
+  const auto zero = std::chrono::steady_clock::now();
+  bool countingIn = false;
+  RecordSession session(
+      {.currentTick = [] { return 500u; },
+       .countingIn = [&] { return countingIn; },
+       .startTick = [] { return 40u; },
+       .tickAt = [&](auto moment) { return static_cast<std::uint32_t>((moment - zero) / 1ms); }});
+  session.begin();
+  const auto noteOn = static_cast<std::uint8_t>(EventType::NoteOn | 0);
+  session.recordInput(noteOn, 60, 90, kDefaultData3, zero + 100ms);
+  session.recordInput(noteOn, 60, 0, kDefaultData3, zero + 148ms);
+  session.recordInput(noteOn, 62, 90, kDefaultData3, {});  // arrival unknown
+  countingIn = true;
+  session.recordInput(noteOn, 64, 90, kDefaultData3, zero + 120ms);
+  const std::vector<Event> events = session.takeEvents();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ((std::tuple{events[0].tick, events[0].length}), (std::tuple{100u, 48u}));
+  EXPECT_EQ(events[1].tick, 500u);
+  EXPECT_EQ(events[2].tick, 40u);  // the count-in stamps the start tick
 }
 
 TEST(Recording, ManyHeldNotesAreAllRecordedAndAFullBufferStops) {
