@@ -1,5 +1,6 @@
 #include "platform/JackMidiClient.h"
 
+#include <cmath>
 #include <thread>
 
 namespace davuvi {
@@ -138,7 +139,24 @@ ClockPair ReadClocks() {
 
 }  // namespace
 
+std::optional<JackClient::CycleStart> JackClient::latestCycle() const {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::uint64_t before = cycleSeq_.load();
+    if (before == 0) return std::nullopt;
+    if (before % 2 != 0) continue;
+    const CycleStart start{
+        cycleFrame_.load(),
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(cycleSteadyNs_.load()))};
+    if (cycleSeq_.load() == before) return start;
+  }
+  return std::nullopt;
+}
+
 jack_nframes_t JackClient::frameAt(std::chrono::steady_clock::time_point moment) const {
+  if (const auto cycle = latestCycle()) {
+    const std::chrono::duration<double> since = moment - cycle->steady;
+    return cycle->frame + static_cast<jack_nframes_t>(std::llround(since.count() * sampleRate()));
+  }
   const ClockPair now = ReadClocks();
   const auto ahead =
       std::chrono::duration_cast<std::chrono::microseconds>(moment - now.steady).count();
@@ -146,6 +164,11 @@ jack_nframes_t JackClient::frameAt(std::chrono::steady_clock::time_point moment)
 }
 
 std::chrono::steady_clock::time_point JackClient::momentOf(jack_nframes_t frame) const {
+  if (const auto cycle = latestCycle()) {
+    const auto frames = static_cast<std::int32_t>(frame - cycle->frame);
+    return cycle->steady + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(double(frames) / sampleRate()));
+  }
   const auto at = static_cast<std::int64_t>(jack_frames_to_time(client_, frame));
   const ClockPair now = ReadClocks();
   return now.steady + std::chrono::microseconds(at - now.jackMicroseconds);
@@ -154,6 +177,12 @@ std::chrono::steady_clock::time_point JackClient::momentOf(jack_nframes_t frame)
 int JackClient::Process(jack_nframes_t frames, void* self) {
   auto* client = static_cast<JackClient*>(self);
   client->cyclesStarted_.fetch_add(1);
+  const auto began = std::chrono::steady_clock::now();
+  client->cycleSeq_.fetch_add(1);
+  client->cycleFrame_.store(jack_last_frame_time(client->client_));
+  client->cycleSteadyNs_.store(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(began.time_since_epoch()).count());
+  client->cycleSeq_.fetch_add(1);
   for (auto& slot : client->handlers_)
     if (ProcessHandler* handler = slot.load()) handler->process(frames);
   client->cyclesDone_.fetch_add(1);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,9 @@ class JackClient {
   void settleConnections();
 
   // The frame at which a moment of the steady clock falls on this server's frame clock, and the
-  // other way round.
+  // other way round. Both count from the start of the latest cycle, as our process callback saw
+  // it begin: the server's own estimate lags by whole cycles after a driver that fell behind has
+  // caught up (a virtual machine's timer does that), which would make every message late.
   jack_nframes_t frameAt(std::chrono::steady_clock::time_point moment) const;
   std::chrono::steady_clock::time_point momentOf(jack_nframes_t frame) const;
 
@@ -84,6 +87,12 @@ class JackClient {
   static int Process(jack_nframes_t frames, void* self);
   static void Shutdown(jack_status_t code, const char* reason, void* self);
   static int Xrun(void* self);
+  struct CycleStart {
+    jack_nframes_t frame = 0;
+    std::chrono::steady_clock::time_point steady;
+  };
+  // The latest cycle's start, or nothing before the first cycle.
+  std::optional<CycleStart> latestCycle() const;
   // Waits until this many cycles have finished, the server has stopped, or patience runs out.
   void waitUntilDone(std::uint64_t cycles, std::chrono::milliseconds patience) const;
 
@@ -93,6 +102,11 @@ class JackClient {
   std::array<std::atomic<ProcessHandler*>, kHandlerSlots> handlers_{};
   std::atomic<std::uint64_t> cyclesStarted_{0};
   std::atomic<std::uint64_t> cyclesDone_{0};
+  // The latest cycle's first frame and the steady clock when its callback began, written by the
+  // callback between two steps of cycleSeq_ (odd while writing) and read consistently.
+  std::atomic<std::uint64_t> cycleSeq_{0};
+  std::atomic<jack_nframes_t> cycleFrame_{0};
+  std::atomic<std::int64_t> cycleSteadyNs_{0};
   std::atomic<bool> running_{false};
   std::atomic<int> xruns_{0};
   std::mutex attachMutex_;
