@@ -1,12 +1,6 @@
 #include "device/MixerFollower.h"
 
 namespace davuvi {
-namespace {
-
-constexpr int kMainVolumeIndex = 5;
-
-}  // namespace
-
 int KnobPositionOfValue(int value) {
   const int scaled = value * kKnobPositions;
   return scaled / 127 + (scaled % 127 >= 64 ? 1 : 0);
@@ -41,7 +35,7 @@ void MixerFollower::setKnob(int channel, int knob, int value) {
 void MixerFollower::controllerChanged(int channel, int index, int value) {
   if (channel < 0 || channel >= kMixerChannels) return;
   Strip& strip = strips_[channel];
-  if (index == kMainVolumeIndex) {
+  if (index == ControllerIndex::kMainVolume) {
     const int position = FaderPositionOfValue(value);
     if (strip.fader == position) return;
     strip.fader = position;

@@ -5,18 +5,6 @@
 #include "song/Event.h"
 
 namespace davuvi {
-namespace {
-
-// Internal controller indexes with a meaning of their own.
-constexpr int kBankSelectMsb = 0;
-constexpr int kPortamentoControl = 14;
-constexpr int kAllSoundOff = 20;
-constexpr int kResetAllControllers = 21;
-constexpr int kAllNotesOff = 22;
-constexpr int kBankSelectLsb = 27;
-
-}  // namespace
-
 DoubleTracker::DoubleTracker() : channels_(16) {
   for (int channel = 0; channel < 16; ++channel) forgetValues(channel);
 }
@@ -72,8 +60,8 @@ DoubleKind DoubleTracker::drumParameter(int channel, const Event& event) {
 
 DoubleKind DoubleTracker::program(int channel, const Event& event) {
   Values& values = channels_[static_cast<std::size_t>(channel)].values;
-  const Program now{event.data1, values.controllers[kBankSelectMsb],
-                    values.controllers[kBankSelectLsb], true};
+  const Program now{event.data1, values.controllers[ControllerIndex::kBankMsb],
+                    values.controllers[ControllerIndex::kBankLsb], true};
   const Program& was = values.program;
   if (was.known && was.program == now.program && was.bankMsb == now.bankMsb &&
       was.bankLsb == now.bankLsb)
@@ -102,9 +90,10 @@ DoubleKind DoubleTracker::play(const Event& event) {
     case EventType::NoteOn:
       return note(channel, event);
     case EventType::ContrChg:
-      if (index == kResetAllControllers) forgetValues(channel);
-      if (index >= kControllerCount || index == kPortamentoControl || index == kAllSoundOff ||
-          index == kResetAllControllers || index == kAllNotesOff)
+      if (index == ControllerIndex::kResetAllControllers) forgetValues(channel);
+      if (index >= kControllerCount || index == ControllerIndex::kPortamentoControl ||
+          index == ControllerIndex::kAllSoundsOff ||
+          index == ControllerIndex::kResetAllControllers || index == ControllerIndex::kAllNotesOff)
         break;
       return set(channel, values.controllers[static_cast<std::size_t>(index)], event.data2);
     case EventType::NRPN:

@@ -26,20 +26,15 @@ MidiOpenResult<JackMidiBackend> JackMidiBackend::open(std::shared_ptr<JackClient
   JackPortSetup setup =
       RegisterJackMidiPort(client, destination, kPortName, JackPortIsOutput, kRingBytes);
   if (setup.port == nullptr) return Result::Failure(setup.error, std::move(setup.detail));
-  jack_client_t* handle = client->handle();
   jack_port_t* port = setup.port;
-  JackMidiRing ring = std::move(setup.ring);
 
   Result result;
   result.port =
-      std::make_unique<JackMidiBackend>(Key{}, client, port, destination, std::move(ring));
+      std::make_unique<JackMidiBackend>(Key{}, client, port, destination, std::move(setup.ring));
   // The callback clears the port's buffer from the first cycle on, before anyone listens to it.
-  if (!client->attach(*result.port))
-    return Result::Failure(MidiOpenError::Other, "the JACK client has no room for another port");
-  const int connected = jack_connect(handle, jack_port_name(port), destination.c_str());
-  if (connected != 0 && connected != EEXIST)
-    return Result::Failure(MidiOpenError::Other, "cannot connect to \"" + destination + "\"");
-  client->settleConnections();
+  std::string failure =
+      ConnectJackMidiPort(*client, *result.port, port, destination, JackPortIsOutput);
+  if (!failure.empty()) return Result::Failure(MidiOpenError::Other, std::move(failure));
   return result;
 }
 

@@ -25,19 +25,13 @@ MidiOpenResult<JackMidiInputBackend> JackMidiInputBackend::open(std::shared_ptr<
   JackPortSetup setup =
       RegisterJackMidiPort(client, source, kPortName, JackPortIsInput, kRingBytes);
   if (setup.port == nullptr) return Result::Failure(setup.error, std::move(setup.detail));
-  jack_client_t* handle = client->handle();
   jack_port_t* port = setup.port;
-  JackMidiRing ring = std::move(setup.ring);
 
   Result result;
-  result.port = std::make_unique<JackMidiInputBackend>(Key{}, client, port, source, std::move(ring),
-                                                       std::move(callback));
-  if (!client->attach(*result.port))
-    return Result::Failure(MidiOpenError::Other, "the JACK client has no room for another port");
-  const int connected = jack_connect(handle, source.c_str(), jack_port_name(port));
-  if (connected != 0 && connected != EEXIST)
-    return Result::Failure(MidiOpenError::Other, "cannot connect \"" + source + "\"");
-  client->settleConnections();
+  result.port = std::make_unique<JackMidiInputBackend>(Key{}, client, port, source,
+                                                       std::move(setup.ring), std::move(callback));
+  std::string failure = ConnectJackMidiPort(*client, *result.port, port, source, JackPortIsInput);
+  if (!failure.empty()) return Result::Failure(MidiOpenError::Other, std::move(failure));
   return result;
 }
 

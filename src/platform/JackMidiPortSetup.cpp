@@ -2,6 +2,8 @@
 
 #include <jack/midiport.h>
 
+#include <cerrno>
+
 namespace davuvi {
 namespace {
 
@@ -38,6 +40,19 @@ JackPortSetup RegisterJackMidiPort(const std::shared_ptr<JackClient>& client,
   }
   setup.port = port;
   return setup;
+}
+
+std::string ConnectJackMidiPort(JackClient& client, JackClient::ProcessHandler& handler,
+                                jack_port_t* port, const std::string& peer, unsigned long flags) {
+  if (!client.attach(handler)) return "the JACK client has no room for another port";
+  const bool output = (flags & JackPortIsOutput) != 0;
+  const char* ours = jack_port_name(port);
+  const int connected = output ? jack_connect(client.handle(), ours, peer.c_str())
+                               : jack_connect(client.handle(), peer.c_str(), ours);
+  if (connected != 0 && connected != EEXIST)
+    return (output ? "cannot connect to \"" : "cannot connect \"") + peer + "\"";
+  client.settleConnections();
+  return {};
 }
 
 }  // namespace davuvi

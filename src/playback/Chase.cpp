@@ -10,9 +10,6 @@
 namespace davuvi {
 namespace {
 
-constexpr int kBankMsbIndex = 0;
-constexpr int kBankLsbIndex = 27;
-
 // Sends what differs, one message at a time, each under the player's side of the output gate
 // and followed by the settable pause.
 class Chaser {
@@ -98,8 +95,8 @@ void Chaser::chaseChannel(int c) {
       sysex(PartModeMessage(DeviceMode::XG, c, 0));
       delay();
     }
-    controller(c, kBankMsbIndex, song_.activeBankMsb[c]);
-    controller(c, kBankLsbIndex, song_.activeBankLsb[c]);
+    controller(c, ControllerIndex::kBankMsb, song_.activeBankMsb[c]);
+    controller(c, ControllerIndex::kBankLsb, song_.activeBankLsb[c]);
     event(EventType::ProgChg, c, song_.activeProgram[c], 0);
   }
   if (!gm && song_.drumPart[c] != device_.drumPart[c]) {
@@ -108,20 +105,23 @@ void Chaser::chaseChannel(int c) {
     sysex(PartModeMessage(song_.deviceMode(), c, song_.drumPart[c]));
     delay();
   }
-  if (device_.drumPart[c] == 0 &&
-      (device_.controllers[c][kBankMsbIndex] != song_.controllers[c][kBankMsbIndex] ||
-       device_.controllers[c][kBankLsbIndex] != song_.controllers[c][kBankLsbIndex] ||
-       device_.program[c] != song_.program[c])) {
+  if (device_.drumPart[c] == 0 && (device_.controllers[c][ControllerIndex::kBankMsb] !=
+                                       song_.controllers[c][ControllerIndex::kBankMsb] ||
+                                   device_.controllers[c][ControllerIndex::kBankLsb] !=
+                                       song_.controllers[c][ControllerIndex::kBankLsb] ||
+                                   device_.program[c] != song_.program[c])) {
     channelHeader(c, header);
     line("Output device's active Instrument dirty, sending Bank/Prog-Sequence :");
     if (!gm) {
-      controller(c, kBankMsbIndex, song_.controllers[c][kBankMsbIndex]);
-      controller(c, kBankLsbIndex, song_.controllers[c][kBankLsbIndex]);
+      controller(c, ControllerIndex::kBankMsb, song_.controllers[c][ControllerIndex::kBankMsb]);
+      controller(c, ControllerIndex::kBankLsb, song_.controllers[c][ControllerIndex::kBankLsb]);
     }
     event(EventType::ProgChg, c, song_.program[c], 0);
   }
   for (int index = 1; index <= 30; ++index) {
-    if (index == 20 || index == 21 || index == 22 || index == kBankLsbIndex) continue;
+    if (index == ControllerIndex::kAllSoundsOff || index == ControllerIndex::kResetAllControllers ||
+        index == ControllerIndex::kAllNotesOff || index == ControllerIndex::kBankLsb)
+      continue;
     if (song_.controllers[c][index] == device_.controllers[c][index]) continue;
     channelHeader(c, header);
     line("Controller dirty, adjusting :");
@@ -172,8 +172,8 @@ void Chaser::chaseDrumSet(int set) {
     drumHeader();
     line("Pointing to wrong kit/drumset, adjusting :");
     if (!gm) {
-      controller(channel, kBankMsbIndex, xg ? (song_.sfxKit[set] != 0 ? 126 : 127) : 0);
-      controller(channel, kBankLsbIndex, 0);
+      controller(channel, ControllerIndex::kBankMsb, xg ? (song_.sfxKit[set] != 0 ? 126 : 127) : 0);
+      controller(channel, ControllerIndex::kBankLsb, 0);
     }
     event(EventType::ProgChg, channel, song_.kitProgram[set], 0);
   }
@@ -200,11 +200,11 @@ void Chaser::run() {
   for (int c = 0; c < kMidiChannels; ++c) {
     if (song_.pendingBankMsb[c] != device_.pendingBankMsb[c]) {
       line("Pre-selected Bank MSB dirty, sending Bank MSB :");
-      controller(c, kBankMsbIndex, song_.pendingBankMsb[c]);
+      controller(c, ControllerIndex::kBankMsb, song_.pendingBankMsb[c]);
     }
     if (song_.pendingBankLsb[c] != device_.pendingBankLsb[c]) {
       line("Pre-selected Bank LSB dirty, sending Bank LSB :");
-      controller(c, kBankLsbIndex, song_.pendingBankLsb[c]);
+      controller(c, ControllerIndex::kBankLsb, song_.pendingBankLsb[c]);
     }
   }
   line("DETERMINE END");

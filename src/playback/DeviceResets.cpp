@@ -7,9 +7,6 @@
 namespace davuvi {
 namespace {
 
-constexpr int kAllSoundsOffIndex = 20;
-constexpr int kSustainIndex = 9;
-
 void SendResetMessage(EventOutput& output, DeviceMode mode) {
   OutputGate::Hold hold(output.gate(), OutputParty::Other);
   output.SendSysex(ModeResetMessage(mode).subspan(1));
@@ -42,10 +39,10 @@ void Panic(EventOutput& output, const ResetProgress& progress) {
     SendResetMessage(output, DeviceMode::GM);
   } else {
     show(" Sending ALL SOUNDS OFF ...         ");
-    SendToAllChannels(output, kAllSoundsOffIndex, 0);
+    SendToAllChannels(output, ControllerIndex::kAllSoundsOff, 0);
     Wait(output, 1000);
     show(" Sending SUSTAIN OFF ...         ");
-    SendToAllChannels(output, kSustainIndex, 0);
+    SendToAllChannels(output, ControllerIndex::kSustain, 0);
   }
   output.sleeper().sleepMs(1000);
   show({});

@@ -12,15 +12,6 @@
 namespace davuvi {
 namespace {
 
-constexpr int kBankMsbIndex = 0;
-constexpr int kBankLsbIndex = 27;
-constexpr int kMainVolIndex = 5;
-constexpr int kBalanceIndex = 6;
-constexpr int kPanoramaIndex = 7;
-constexpr int kExpressionIndex = 8;
-constexpr int kAllSoundsOffIndex = 20;
-constexpr int kResetAllControllersIndex = 21;
-
 constexpr int kNrpnMsbNumber = 99;
 constexpr int kNrpnLsbNumber = 98;
 constexpr int kRpnMsbNumber = 101;
@@ -183,14 +174,14 @@ void EventOutput::sendController(int channel, int index, int value, bool send, s
   }
   if (device_.isGm() && !IsGmController(index)) {
     if (send)
-      line(tick, index == kBankMsbIndex || index == kBankLsbIndex
+      line(tick, index == ControllerIndex::kBankMsb || index == ControllerIndex::kBankLsb
                      ? std::string("Bank sel. skipped dev. in GM mode")
                      : Text({"GS contr (", name, ") skipped dev. in GM mode"}));
     return;
   }
-  if (index == kBankMsbIndex)
+  if (index == ControllerIndex::kBankMsb)
     device_.pendingBankMsb[channel] = value;
-  else if (index == kBankLsbIndex)
+  else if (index == ControllerIndex::kBankLsb)
     device_.pendingBankLsb[channel] = value;
   else
     device_.controllers[channel][index] = value;
@@ -199,11 +190,11 @@ void EventOutput::sendController(int channel, int index, int value, bool send, s
   const int number = ControllerNumberOfIndex(static_cast<std::uint8_t>(index));
   if (send && routed(channel)) {
     bool toSampler = true;
-    if (index == kMainVolIndex || index == kExpressionIndex)
+    if (index == ControllerIndex::kMainVolume || index == ControllerIndex::kExpression)
       sampler_->SamplerVolumeChanged(channel);
-    else if (index == kPanoramaIndex || index == kBalanceIndex)
+    else if (index == ControllerIndex::kPanorama || index == ControllerIndex::kBalance)
       sampler_->SamplerPanChanged(channel);
-    else if (index == kAllSoundsOffIndex)
+    else if (index == ControllerIndex::kAllSoundsOff)
       sampler_->SamplerAllSoundsOff(channel);
     else
       toSampler = false;
@@ -215,7 +206,7 @@ void EventOutput::sendController(int channel, int index, int value, bool send, s
       return;
     }
   }
-  if (index == kResetAllControllersIndex) {
+  if (index == ControllerIndex::kResetAllControllers) {
     selected_[channel] = {};
     ResetDeviceState(device_, "resetallcontrollermode", channel);
     if (observer_) observer_->channelReset(channel);

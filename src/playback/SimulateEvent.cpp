@@ -15,7 +15,7 @@ void EnterMode(DeviceState& state, DeviceMode mode) {
 }
 
 bool Accepts(const DeviceState& state, int index) {
-  if (index < 1 || index > 30 || index == 27) return false;
+  if (index < 1 || index > 30 || index == ControllerIndex::kBankLsb) return false;
   if (IsXgController(index) && !state.isXg()) return false;
   if (state.isGm()) return IsGmController(index);
   return true;
@@ -38,11 +38,14 @@ void SimulateEvent(DeviceState& state, const Event& event, DeviceMode powerOnMod
       SimulateSysex(state, event.sysexData(), powerOnMode);
       break;
     case EventType::ContrChg:
-      if (!state.isGm() && data1 == 0) state.pendingBankMsb[channel] = data2;
-      if (!state.isGm() && data1 == 27) state.pendingBankLsb[channel] = data2;
+      if (!state.isGm() && data1 == ControllerIndex::kBankMsb)
+        state.pendingBankMsb[channel] = data2;
+      if (!state.isGm() && data1 == ControllerIndex::kBankLsb)
+        state.pendingBankLsb[channel] = data2;
       if (!Accepts(state, data1)) break;
       state.controllers[channel][data1] = data2;
-      if (data1 == 21) ResetDeviceState(state, "resetallcontrollermode", channel);
+      if (data1 == ControllerIndex::kResetAllControllers)
+        ResetDeviceState(state, "resetallcontrollermode", channel);
       break;
     case EventType::DrNRPN:
       if (state.isGm() || data1 >= kDrumNrpnParameterCount || (data1 <= 3 && state.isGs())) break;

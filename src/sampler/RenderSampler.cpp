@@ -121,10 +121,14 @@ void RenderSampler::queueParams(const Event& event) {
   ChannelParamQueue& queue = input_->queues[channel];
   switch (event.type()) {
     case EventType::ContrChg:
-      if (event.data1 == 5) queue.append(position, ChannelParamKind::MainVolume, event.data2);
-      if (event.data1 == 7) queue.append(position, ChannelParamKind::Pan, event.data2);
-      if (event.data1 == 6) queue.append(position, ChannelParamKind::Balance, event.data2);
-      if (event.data1 == 8) queue.append(position, ChannelParamKind::Expression, event.data2);
+      if (event.data1 == ControllerIndex::kMainVolume)
+        queue.append(position, ChannelParamKind::MainVolume, event.data2);
+      if (event.data1 == ControllerIndex::kPanorama)
+        queue.append(position, ChannelParamKind::Pan, event.data2);
+      if (event.data1 == ControllerIndex::kBalance)
+        queue.append(position, ChannelParamKind::Balance, event.data2);
+      if (event.data1 == ControllerIndex::kExpression)
+        queue.append(position, ChannelParamKind::Expression, event.data2);
       break;
     case EventType::RPN:
       if (event.data1 == kRpnPitchBendSensitivity)

@@ -66,6 +66,21 @@ inline constexpr std::array<std::uint8_t, kControllerCount> kControllerNumberOfI
     92, 93, 94, 95, 120, 121, 123, 71, 72, 73, 74, 32, 16, 17, 70};
 inline constexpr std::uint8_t kNoIndex = 255;
 
+// The internal indexes the program treats as more than a value.
+namespace ControllerIndex {
+inline constexpr int kBankMsb = 0;
+inline constexpr int kMainVolume = 5;
+inline constexpr int kBalance = 6;
+inline constexpr int kPanorama = 7;
+inline constexpr int kExpression = 8;
+inline constexpr int kSustain = 9;
+inline constexpr int kPortamentoControl = 14;
+inline constexpr int kAllSoundsOff = 20;
+inline constexpr int kResetAllControllers = 21;
+inline constexpr int kAllNotesOff = 22;
+inline constexpr int kBankLsb = 27;
+}  // namespace ControllerIndex
+
 // Controller number to internal index ("gmtoorv"); kNoIndex when the Song cannot hold it.
 constexpr std::uint8_t ControllerIndexOfNumber(std::uint8_t number) {
   for (int i = 0; i < kControllerCount; ++i)

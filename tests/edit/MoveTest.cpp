@@ -133,16 +133,7 @@ bool MoveOneAtATime(Song& song, const Selection& selection, const EditRange& ran
 TEST(Move, SameAsOneEventAtATimeOnRandomTracks) {
   std::mt19937 random(7151);
   for (int round = 0; round < 400; ++round) {
-    Song song;
-    const auto lastTick = static_cast<std::uint32_t>(Draw(random, 0, 2) == 0 ? 40 : 2000);
-    for (int slot = 0; slot < 3; ++slot)
-      FillRandomTrack(song.track(slot), random, Draw(random, 0, 150), lastTick,
-                      static_cast<std::uint32_t>(slot * 1000));
-    const int first = Draw(random, 0, 2);
-    const Selection selection{first, Draw(random, first, 2), 0, 0};
-    const auto from = static_cast<std::uint32_t>(Draw(random, 0, int(lastTick)));
-    const EditRange range{from, static_cast<std::uint32_t>(Draw(random, int(from), int(lastTick)))};
-    const EventFilter filter = RandomFilter(random);
+    auto [song, lastTick, selection, range, filter] = MakeRandomEditCase(random);
     int ticks = Draw(random, -int(lastTick), int(lastTick));
     if (ticks == 0) ticks = 1;
 

@@ -211,16 +211,7 @@ bool QuantizeOneAtATime(Song& song, const Selection& selection, const EditRange&
 TEST(Quantize, SameAsOneEventAtATimeOnRandomTracks) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 400; ++round) {
-    Song song;
-    const auto lastTick = static_cast<std::uint32_t>(Draw(random, 0, 2) == 0 ? 40 : 2000);
-    for (int slot = 0; slot < 3; ++slot)
-      FillRandomTrack(song.track(slot), random, Draw(random, 0, 150), lastTick,
-                      static_cast<std::uint32_t>(slot * 1000));
-    const int first = Draw(random, 0, 2);
-    const Selection selection{first, Draw(random, first, 2), 0, 0};
-    const auto from = static_cast<std::uint32_t>(Draw(random, 0, int(lastTick)));
-    const EditRange range{from, static_cast<std::uint32_t>(Draw(random, int(from), int(lastTick)))};
-    const EventFilter filter = RandomFilter(random);
+    auto [song, lastTick, selection, range, filter] = MakeRandomEditCase(random);
     QuantizeOptions options;
     options.positionGrid = std::to_string(Draw(random, 2, 40));
     options.lengthGrid = std::to_string(Draw(random, 2, 60));

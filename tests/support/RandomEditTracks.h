@@ -9,7 +9,9 @@
 #include <random>
 #include <vector>
 
+#include "edit/EditRange.h"
 #include "edit/EventFilter.h"
+#include "edit/Selection.h"
 #include "song/Song.h"
 
 namespace davuvi::testing {
@@ -68,6 +70,30 @@ inline EventFilter RandomFilter(std::mt19937& random) {
   if (Draw(random, 0, 3) == 0) filter.songtext_bool = true;
   if (Draw(random, 0, 3) == 0) filter.waveon_bool = true;
   return filter;
+}
+
+// One round of a differential test: up to three random Tracks (Events numbered by Track from 0,
+// 1000 and 2000 on), a selection among them, a range and a filter.
+struct RandomEditCase {
+  Song song;
+  std::uint32_t lastTick = 0;
+  Selection selection;
+  EditRange range;
+  EventFilter filter;
+};
+
+inline RandomEditCase MakeRandomEditCase(std::mt19937& random) {
+  RandomEditCase c;
+  c.lastTick = static_cast<std::uint32_t>(Draw(random, 0, 2) == 0 ? 40 : 2000);
+  for (int slot = 0; slot < 3; ++slot)
+    FillRandomTrack(c.song.track(slot), random, Draw(random, 0, 150), c.lastTick,
+                    static_cast<std::uint32_t>(slot * 1000));
+  const int first = Draw(random, 0, 2);
+  c.selection = Selection{first, Draw(random, first, 2), 0, 0};
+  const auto from = static_cast<std::uint32_t>(Draw(random, 0, int(c.lastTick)));
+  c.range = EditRange{from, static_cast<std::uint32_t>(Draw(random, int(from), int(c.lastTick)))};
+  c.filter = RandomFilter(random);
+  return c;
 }
 
 // Same Events in the same order, each one the same numbered Event as before.
