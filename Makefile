@@ -2,9 +2,11 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 CLI = $(BUILD)/src/cli/davuvi-cli
-CONFIGURE = cmake -S . -G Ninja -Wno-dev
+# CI sets WERROR=ON: warnings become errors there, never in a user's build.
+WERROR ?= OFF
+CONFIGURE = cmake -S . -G Ninja -Wno-dev -DDAVUVI_WERROR=$(WERROR)
 
-.PHONY: all setup build run test test-sanitize test-tsan bench fuzz clean
+.PHONY: all setup build run test test-sanitize test-tsan test-release bench fuzz clean
 
 all: build
 
@@ -41,6 +43,13 @@ test-tsan: setup
 	@cmake --build build-tsan -j $(JOBS) --target davuvi_tests
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp" ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
+# The Release configuration, each subsystem linked as a library of its own that may call only
+# the layers it declares; then the suite against it.
+test-release: setup
+	@$(CONFIGURE) -B build-layers -DCMAKE_BUILD_TYPE=Release -DDAVUVI_LAYER_CHECK=ON >/dev/null
+	@cmake --build build-layers -j $(JOBS)
+	ctest --test-dir build-layers --output-on-failure -j $(JOBS)
+
 bench: setup
 	@$(CONFIGURE) -B build-release -DCMAKE_BUILD_TYPE=Release -DDAVUVI_TESTS=OFF >/dev/null
 	@cmake --build build-release -j $(JOBS)
@@ -53,7 +62,7 @@ fuzz: setup
 	@CXX=clang++ $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVUVI_FUZZ=ON -DDAVUVI_TESTS=OFF -DDAVUVI_BENCH=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target read_song_fuzzer
 	mkdir -p build-fuzz/corpus
-	build-fuzz/fuzz/read_song_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build-fuzz/corpus fuzz/seeds ../shared/corpus
+	build-fuzz/fuzz/read_song_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build-fuzz/corpus fuzz/seeds $(wildcard ../shared/corpus)
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-tsan build-release build-fuzz
+	rm -rf $(BUILD) build-sanitize build-tsan build-release build-layers build-fuzz

@@ -35,7 +35,7 @@ void PrintError(std::string_view text) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-int UsageError(std::string_view reason, const CommandSpec* command) {
+int UsageError(std::string_view reason, const CommandInfo* command) {
   std::string text(reason);
   text += "\nTry 'davuvi-cli ";
   if (command != nullptr) text.append(command->name).append(" ");

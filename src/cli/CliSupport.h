@@ -18,7 +18,7 @@ bool WriteToStdout(std::string_view text);
 void PrintError(std::string_view text);
 
 // A wrong command line: the reason and where to find the right form; returns kExitUsage.
-int UsageError(std::string_view reason, const CommandSpec* command);
+int UsageError(std::string_view reason, const CommandInfo* command);
 
 // Reads path into song as the desktop program's File Open does; the reader's messages go through
 // the context's prompter. result.ok tells whether a Song was read.

@@ -19,7 +19,7 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 // An option a command accepts, such as "--values" or "--port INDEX".
-struct OptionSpec {
+struct OptionInfo {
   std::string_view name;  // with the leading dashes
   bool takesValue = false;
 };
@@ -41,12 +41,12 @@ struct CommandContext {
   Prompter& prompter;
 };
 
-struct CommandSpec {
+struct CommandInfo {
   std::string_view name;
   std::string_view synopsis;  // "info FILE": the command and its arguments, for the tool's usage
   std::string_view summary;   // what it does, in a few words after the synopsis
   std::string_view usage;     // the text of "COMMAND --help", ending with a line break
-  std::span<const OptionSpec> options;
+  std::span<const OptionInfo> options;
   int minArguments = 0;
   int maxArguments = 0;  // kUnlimited for any number
   int (*run)(const CommandArguments& arguments, CommandContext& context) = nullptr;

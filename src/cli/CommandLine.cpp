@@ -25,7 +25,7 @@ constexpr std::string_view kGeneralOptionsHelp =
 
 std::string ToolUsage() {
   std::string text = "Usage: davuvi-cli [general options] COMMAND [arguments]\n\nCommands:\n";
-  for (const CommandSpec* command : CommandTable()) {
+  for (const CommandInfo* command : CommandTable()) {
     std::string line = "  ";
     line += command->synopsis;
     line.resize(std::max<std::size_t>(line.size() + 1, 27), ' ');
@@ -57,7 +57,7 @@ struct ParsedCommandLine {
   std::vector<std::string> overrides;
   bool help = false;
   bool version = false;
-  const CommandSpec* command = nullptr;
+  const CommandInfo* command = nullptr;
   CommandArguments arguments;
 };
 
@@ -111,9 +111,9 @@ std::optional<int> Parse(const std::vector<std::string_view>& arguments, ParsedC
       continue;
     }
 
-    const OptionSpec* option = nullptr;
+    const OptionInfo* option = nullptr;
     if (out.command != nullptr) {
-      for (const OptionSpec& candidate : out.command->options)
+      for (const OptionInfo& candidate : out.command->options)
         if (candidate.name == name) option = &candidate;
     }
     if (option == nullptr) return UsageError("unknown option " + std::string(name), out.command);
@@ -148,7 +148,7 @@ int RunCli(int argc, const char* const* argv) {
   ParsedCommandLine parsed;
   if (const auto error = Parse(arguments, parsed)) return *error;
 
-  const CommandSpec* command = parsed.command;
+  const CommandInfo* command = parsed.command;
   if (parsed.help) {
     if (command == nullptr) return WriteToStdout(ToolUsage()) ? kExitDone : kExitFailed;
     std::string text =

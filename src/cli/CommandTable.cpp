@@ -5,17 +5,17 @@
 
 namespace davuvi::cli {
 
-std::span<const CommandSpec* const> CommandTable() {
+std::span<const CommandInfo* const> CommandTable() {
   static const std::array table = {&InfoCommand(),          &DumpCommand(), &ConvertCommand(),
                                    &DescribeSysexCommand(), &PlayCommand(), &RenderCommand(),
                                    &RecordCommand(),        &EditCommand()};
   return table;
 }
 
-const CommandSpec* FindCommand(std::string_view name) {
+const CommandInfo* FindCommand(std::string_view name) {
   const auto table = CommandTable();
   const auto found = std::find_if(table.begin(), table.end(),
-                                  [&](const CommandSpec* spec) { return spec->name == name; });
+                                  [&](const CommandInfo* info) { return info->name == name; });
   return found == table.end() ? nullptr : *found;
 }
 

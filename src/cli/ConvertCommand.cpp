@@ -27,8 +27,8 @@ int RunConvert(const CommandArguments& arguments, CommandContext& context) {
 
 }  // namespace
 
-const CommandSpec& ConvertCommand() {
-  static const CommandSpec spec{.name = "convert",
+const CommandInfo& ConvertCommand() {
+  static const CommandInfo info{.name = "convert",
                                 .synopsis = "convert IN OUT",
                                 .summary = "save a MIDI file as a format-1 file",
                                 .usage = kUsage,
@@ -36,7 +36,7 @@ const CommandSpec& ConvertCommand() {
                                 .minArguments = 2,
                                 .maxArguments = 2,
                                 .run = RunConvert};
-  return spec;
+  return info;
 }
 
 }  // namespace davuvi::cli

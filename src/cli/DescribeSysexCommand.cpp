@@ -36,7 +36,7 @@ constexpr std::string_view kUsage =
     "            (\"0 GS Capital\"); a list with both shows the names first (\"random\",\n"
     "            \"-63\" ... \"63\"). A message shown in hex has no values.\n";
 
-constexpr std::array<OptionSpec, 1> kOptions = {OptionSpec{"--values", false}};
+constexpr std::array<OptionInfo, 1> kOptions = {OptionInfo{"--values", false}};
 
 std::optional<int> HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -110,8 +110,8 @@ int RunDescribeSysex(const CommandArguments& arguments, CommandContext&) {
 
 }  // namespace
 
-const CommandSpec& DescribeSysexCommand() {
-  static const CommandSpec spec{.name = "describe-sysex",
+const CommandInfo& DescribeSysexCommand() {
+  static const CommandInfo info{.name = "describe-sysex",
                                 .synopsis = "describe-sysex HEX...",
                                 .summary = "the description of a system-exclusive message",
                                 .usage = kUsage,
@@ -119,7 +119,7 @@ const CommandSpec& DescribeSysexCommand() {
                                 .minArguments = 1,
                                 .maxArguments = kUnlimited,
                                 .run = RunDescribeSysex};
-  return spec;
+  return info;
 }
 
 }  // namespace davuvi::cli

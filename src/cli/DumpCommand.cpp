@@ -109,8 +109,8 @@ int RunDump(const CommandArguments& arguments, CommandContext& context) {
 
 }  // namespace
 
-const CommandSpec& DumpCommand() {
-  static const CommandSpec spec{.name = "dump",
+const CommandInfo& DumpCommand() {
+  static const CommandInfo info{.name = "dump",
                                 .synopsis = "dump FILE",
                                 .summary = "the song as the MIDI file reader leaves it, as JSON",
                                 .usage = kUsage,
@@ -118,7 +118,7 @@ const CommandSpec& DumpCommand() {
                                 .minArguments = 1,
                                 .maxArguments = 1,
                                 .run = RunDump};
-  return spec;
+  return info;
 }
 
 }  // namespace davuvi::cli

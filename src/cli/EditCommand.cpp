@@ -162,17 +162,17 @@ int RunEdit(const CommandArguments& arguments, CommandContext& context) {
 
 }  // namespace
 
-const CommandSpec& EditCommand() {
-  static const CommandSpec spec{.name = "edit",
+const CommandInfo& EditCommand() {
+  static const CommandInfo info{.name = "edit",
                                 .synopsis = "edit OP IN OUT",
                                 .summary = "run an edit function and save the result",
                                 .usage = {},
-                                .options = EditOptionSpecs(),
+                                .options = EditOptionInfos(),
                                 .minArguments = 3,
                                 .maxArguments = 3,
                                 .run = RunEdit,
                                 .help = EditHelp};
-  return spec;
+  return info;
 }
 
 }  // namespace davuvi::cli

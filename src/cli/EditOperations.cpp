@@ -514,12 +514,12 @@ bool AcceptsOption(const EditOperation& operation, std::string_view option) {
          kRangeOptions.begin() + rangeOptions;
 }
 
-std::span<const OptionSpec> EditOptionSpecs() {
-  static const std::vector<OptionSpec> specs = [] {
-    std::vector<OptionSpec> all;
+std::span<const OptionInfo> EditOptionInfos() {
+  static const std::vector<OptionInfo> specs = [] {
+    std::vector<OptionInfo> all;
     const auto add = [&](std::string_view name) {
-      if (std::none_of(all.begin(), all.end(), [&](const OptionSpec& s) { return s.name == name; }))
-        all.push_back(OptionSpec{
+      if (std::none_of(all.begin(), all.end(), [&](const OptionInfo& s) { return s.name == name; }))
+        all.push_back(OptionInfo{
             name, std::find(kSwitches.begin(), kSwitches.end(), name) == kSwitches.end()});
     };
     for (const std::string_view name : kRangeOptions) add(name);

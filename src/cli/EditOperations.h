@@ -47,6 +47,6 @@ std::span<const EditOperation> EditOperations();
 const EditOperation* FindEditOperation(std::string_view name);
 bool AcceptsOption(const EditOperation& operation, std::string_view option);
 // Every option of every operation, for the command line's parser.
-std::span<const OptionSpec> EditOptionSpecs();
+std::span<const OptionInfo> EditOptionInfos();
 
 }  // namespace davuvi::cli

@@ -9,7 +9,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/TextFormat.h"
-#include "device/SongCharacter.h"
+#include "device/DeviceMode.h"
 
 namespace davuvi::cli {
 
@@ -123,8 +123,8 @@ int RunInfo(const CommandArguments& arguments, CommandContext& context) {
 
 }  // namespace
 
-const CommandSpec& InfoCommand() {
-  static const CommandSpec spec{.name = "info",
+const CommandInfo& InfoCommand() {
+  static const CommandInfo info{.name = "info",
                                 .synopsis = "info FILE",
                                 .summary = "a summary: tracks, tempo, meter and key maps, duration",
                                 .usage = kUsage,
@@ -132,7 +132,7 @@ const CommandSpec& InfoCommand() {
                                 .minArguments = 1,
                                 .maxArguments = 1,
                                 .run = RunInfo};
-  return spec;
+  return info;
 }
 
 }  // namespace davuvi::cli

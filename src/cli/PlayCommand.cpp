@@ -42,19 +42,19 @@ constexpr std::string_view kUsage =
     "  --igr FILE               the instrument group of the Virtual Sampler\n"
     "  --audio pulse|alsa|jack|none  the Virtual Sampler's sound output\n";
 
-constexpr std::array<OptionSpec, 13> kOptions = {OptionSpec{"--list-ports", false},
-                                                 OptionSpec{"--api", true},
-                                                 OptionSpec{"--port", true},
-                                                 OptionSpec{"--from", true},
-                                                 OptionSpec{"--to", true},
-                                                 OptionSpec{"--loop", true},
-                                                 OptionSpec{"--virtual-clock", false},
-                                                 OptionSpec{"--monitor", false},
-                                                 OptionSpec{"--capture", true},
-                                                 OptionSpec{"--device-mode", true},
-                                                 OptionSpec{"--sampler-channels", true},
-                                                 OptionSpec{"--igr", true},
-                                                 OptionSpec{"--audio", true}};
+constexpr std::array<OptionInfo, 13> kOptions = {OptionInfo{"--list-ports", false},
+                                                 OptionInfo{"--api", true},
+                                                 OptionInfo{"--port", true},
+                                                 OptionInfo{"--from", true},
+                                                 OptionInfo{"--to", true},
+                                                 OptionInfo{"--loop", true},
+                                                 OptionInfo{"--virtual-clock", false},
+                                                 OptionInfo{"--monitor", false},
+                                                 OptionInfo{"--capture", true},
+                                                 OptionInfo{"--device-mode", true},
+                                                 OptionInfo{"--sampler-channels", true},
+                                                 OptionInfo{"--igr", true},
+                                                 OptionInfo{"--audio", true}};
 
 // "jack:" followed by "  INDEX  NAME" lines, or one line saying why there is nothing to list.
 std::string PortListing(MidiDevices& devices, MidiApi api) {
@@ -280,8 +280,8 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
 
 }  // namespace
 
-const CommandSpec& PlayCommand() {
-  static const CommandSpec spec{.name = "play",
+const CommandInfo& PlayCommand() {
+  static const CommandInfo info{.name = "play",
                                 .synopsis = "play FILE",
                                 .summary = "play through a MIDI output device (--list-ports)",
                                 .usage = kUsage,
@@ -289,7 +289,7 @@ const CommandSpec& PlayCommand() {
                                 .minArguments = 0,
                                 .maxArguments = 1,
                                 .run = RunPlay};
-  return spec;
+  return info;
 }
 
 }  // namespace davuvi::cli

@@ -37,9 +37,9 @@ constexpr std::string_view kUsage =
     "\n"
     "MIDI Thru, the keyboard split and the metronome follow the settings.\n";
 
-constexpr std::array<OptionSpec, 6> kOptions = {
-    OptionSpec{"--port", true},     OptionSpec{"--api", true},   OptionSpec{"--out-port", true},
-    OptionSpec{"--measures", true}, OptionSpec{"--track", true}, OptionSpec{"--from", true}};
+constexpr std::array<OptionInfo, 6> kOptions = {
+    OptionInfo{"--port", true},     OptionInfo{"--api", true},   OptionInfo{"--out-port", true},
+    OptionInfo{"--measures", true}, OptionInfo{"--track", true}, OptionInfo{"--from", true}};
 
 // Stops the run once the recorded measures have passed.
 class StopAfter final : public PlayerListener {
@@ -147,8 +147,8 @@ int RunRecord(const CommandArguments& arguments, CommandContext& context) {
 
 }  // namespace
 
-const CommandSpec& RecordCommand() {
-  static const CommandSpec spec{.name = "record",
+const CommandInfo& RecordCommand() {
+  static const CommandInfo info{.name = "record",
                                 .synopsis = "record FILE OUT.mid",
                                 .summary = "play a song and record from a MIDI input device",
                                 .usage = kUsage,
@@ -156,7 +156,7 @@ const CommandSpec& RecordCommand() {
                                 .minArguments = 2,
                                 .maxArguments = 2,
                                 .run = RunRecord};
-  return spec;
+  return info;
 }
 
 }  // namespace davuvi::cli

@@ -36,9 +36,9 @@ constexpr std::string_view kUsage =
     "\n"
     "On a terminal the progress is shown on standard error.\n";
 
-constexpr std::array<OptionSpec, 4> kOptions = {
-    OptionSpec{"--igr", true}, OptionSpec{"--sampler-channels", true}, OptionSpec{"--from", true},
-    OptionSpec{"--to", true}};
+constexpr std::array<OptionInfo, 4> kOptions = {
+    OptionInfo{"--igr", true}, OptionInfo{"--sampler-channels", true}, OptionInfo{"--from", true},
+    OptionInfo{"--to", true}};
 
 class TerminalProgress final : public RenderListener {
  public:
@@ -119,8 +119,8 @@ int RunRender(const CommandArguments& arguments, CommandContext& context) {
 
 }  // namespace
 
-const CommandSpec& RenderCommand() {
-  static const CommandSpec spec{.name = "render",
+const CommandInfo& RenderCommand() {
+  static const CommandInfo info{.name = "render",
                                 .synopsis = "render FILE OUT.wav",
                                 .summary = "render what the Virtual Sampler plays into a .wav file",
                                 .usage = kUsage,
@@ -128,7 +128,7 @@ const CommandSpec& RenderCommand() {
                                 .minArguments = 2,
                                 .maxArguments = 2,
                                 .run = RunRender};
-  return spec;
+  return info;
 }
 
 }  // namespace davuvi::cli

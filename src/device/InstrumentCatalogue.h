@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/SongCharacter.h"
+#include "device/DeviceMode.h"
 #include "device/SysexValues.h"
 
 namespace davuvi {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "song/EventTypes.h"
+#include "device/ControllerIndexes.h"
 
 namespace davuvi {
 

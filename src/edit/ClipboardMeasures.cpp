@@ -7,6 +7,7 @@
 #include "edit/UndoRecorder.h"
 #include "edit/UndoStack.h"
 #include "song/Song.h"
+#include "song/SongCharacter.h"
 
 namespace davuvi {
 namespace {

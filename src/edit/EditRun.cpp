@@ -3,6 +3,7 @@
 #include <string>
 
 #include "song/Song.h"
+#include "song/SongCharacter.h"
 
 namespace davuvi {
 

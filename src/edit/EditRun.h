@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "device/SongCharacter.h"
+#include "device/DeviceMode.h"
 #include "edit/EditRange.h"
 #include "edit/EventFilter.h"
 #include "edit/Selection.h"
+#include "song/Event.h"
 
 namespace davuvi {
 

@@ -8,6 +8,7 @@
 #include "edit/TrackInsertDelete.h"
 #include "playback/Chase.h"
 #include "playback/DeviceState.h"
+#include "song/SongCharacter.h"
 
 namespace davuvi {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/SongCharacter.h"
+#include "device/DeviceMode.h"
 #include "edit/EditRun.h"
 
 namespace davuvi {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "song/Song.h"
+#include "song/SongCharacter.h"
 
 namespace davuvi {
 namespace {

@@ -13,6 +13,7 @@
 #include "playback/PlayerClock.h"
 #include "playback/Recording.h"
 #include "song/Song.h"
+#include "song/SongCharacter.h"
 
 namespace davuvi {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "device/SongCharacter.h"
+#include "device/DeviceMode.h"
 #include "playback/MidiOpenFailure.h"
 
 namespace davuvi {

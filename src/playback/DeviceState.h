@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/Settings.h"
-#include "device/SongCharacter.h"
+#include "device/DeviceMode.h"
 #include "song/EventTypes.h"
 
 namespace davuvi {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "device/SongCharacter.h"
+#include "device/DeviceMode.h"
 
 namespace davuvi {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "device/SongCharacter.h"
+#include "device/DeviceMode.h"
 #include "sampler/InstrumentGroup.h"
 #include "sampler/SamplerChannelView.h"
 

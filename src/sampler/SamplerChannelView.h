@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "device/SongCharacter.h"
+#include "device/DeviceMode.h"
 #include "song/EventTypes.h"
 
 namespace davuvi {

@@ -13,11 +13,11 @@
 #include <memory>
 #include <span>
 
+#include "core/Limits.h"
 #include "core/Settings.h"
 #include "sampler/ChannelParamQueue.h"
 #include "sampler/StreamBlockSource.h"
 #include "sampler/WaveOnStream.h"
-#include "song/Song.h"
 
 namespace davuvi {
 

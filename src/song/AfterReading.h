@@ -10,8 +10,8 @@
 
 #include "core/Prompter.h"
 #include "core/Settings.h"
-#include "device/SongCharacter.h"
 #include "song/ReadSong.h"
+#include "song/SongCharacter.h"
 
 namespace davuvi {
 

@@ -11,8 +11,8 @@
 
 #include "core/Prompter.h"
 #include "core/Settings.h"
+#include "device/DeviceMode.h"
 #include "device/MixerControls.h"
-#include "device/SongCharacter.h"
 #include "song/Song.h"
 
 namespace davuvi {

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/Limits.h"
 #include "song/SongMaps.h"
 #include "song/Track.h"
 
 namespace davuvi {
 
-inline constexpr int kTrackSlots = 256;
 inline constexpr int kRulerLength = 600;
 
 // A position as measure, beat and tick, measure and beat 0-based.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "demokit/DemoKit.h"
+#include "support/Corpus.h"
 #include "support/SmfBuilder.h"
 
 namespace davuvi::testing {
@@ -288,14 +289,15 @@ TEST_F(CliTest, DumpListsEveryUsedSlotWithChannelsAndEscapedTexts) {
 
 TEST_F(CliTest, ConvertedFileDumpsLikeTheOriginal) {
   const std::string corpus = DAVUVI_CORPUS_DIR;
-  const std::vector<fs::path> inputs = {
-      fs::path(DAVUVI_DATA_DIR) / "demo.mid",
-      WriteSmf("tiny.mid", TinySong()),
-      corpus + "/freedoom/d_e1m1.mid",
-      corpus + "/jazz-soft-test-midi-files/test-karaoke-kar.mid",
-      corpus + "/jazz-soft-test-midi-files/test-c-major-scale.mid",
-      corpus + "/tonejs-midi/concerto_for_orchestra_1.mid",
-  };
+  std::vector<fs::path> inputs = {fs::path(DAVUVI_DATA_DIR) / "demo.mid",
+                                  WriteSmf("tiny.mid", TinySong())};
+  if (CorpusPresent()) {
+    for (const char* name :
+         {"/freedoom/d_e1m1.mid", "/jazz-soft-test-midi-files/test-karaoke-kar.mid",
+          "/jazz-soft-test-midi-files/test-c-major-scale.mid",
+          "/tonejs-midi/concerto_for_orchestra_1.mid"})
+      inputs.push_back(corpus + name);
+  }
   for (const fs::path& input : inputs) {
     SCOPED_TRACE(input.string());
     if (!fs::exists(input)) {
@@ -322,6 +324,7 @@ TEST_F(CliTest, ConvertedFileDumpsLikeTheOriginal) {
       original.out.replace(at, format0.size(), "\"format\":1,");
     EXPECT_EQ(converted.out, original.out);
   }
+  if (!CorpusPresent()) GTEST_SKIP() << "the corpus files were skipped: the corpus is not here";
 }
 
 TEST_F(CliTest, ConvertReportsNoticesAndWriteFailuresOnStandardError) {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "device/SongCharacter.h"
+#include "device/DeviceMode.h"
 #include "edit/ChannelChange.h"
 #include "edit/SplitChannels.h"
 #include "edit/TrackInsertDelete.h"

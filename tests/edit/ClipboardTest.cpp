@@ -14,6 +14,7 @@
 #include "edit/EditRun.h"
 #include "edit/UndoStack.h"
 #include "song/Song.h"
+#include "support/Random.h"
 #include "support/SongTestUtil.h"
 
 namespace davuvi::testing {
@@ -216,13 +217,17 @@ TEST(Clipboard, DragAndDropMovesTheSelectionUnderTwoLevels) {
 
 EventArray RandomTrack(std::mt19937& random, int count) {
   EventArray events;
-  std::uniform_int_distribution<int> gap(0, 3), kind(0, 4), byte(0, 127), channel(0, 3);
+  const auto gap = [](std::mt19937& r) { return Draw(r, 0, 3); };
+  const auto kind = [](std::mt19937& r) { return Draw(r, 0, 4); };
+  const auto byte = [](std::mt19937& r) { return Draw(r, 0, 127); };
+  const auto channel = [](std::mt19937& r) { return Draw(r, 0, 3); };
   std::uint32_t tick = 0;
   for (int i = 0; i < count; ++i) {
     tick += static_cast<std::uint32_t>(gap(random) * 40);  // many Events share a tick
     const int k = kind(random);
     if (k == 0)
-      events.push_back(MakeTextEvent(tick, EventType::Text, "t" + std::to_string(i)));
+      events.push_back(
+          MakeTextEvent(tick, EventType::Text, std::string(1, 't').append(std::to_string(i))));
     else if (k == 1)
       events.push_back(MakeChannelEvent(tick, static_cast<std::uint8_t>(0xB0 | channel(random)),
                                         static_cast<std::uint8_t>(byte(random) % 31), 5));

@@ -11,6 +11,8 @@
 
 #include "song/SongText.h"
 #include "song/WriteSong.h"
+#include "support/Corpus.h"
+#include "support/Random.h"
 #include "support/SongTestUtil.h"
 
 namespace davuvi::testing {
@@ -35,7 +37,7 @@ class RandomSongMaker {
   }
 
  private:
-  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  int Pick(int low, int high) { return Draw(random_, low, high); }
   std::uint8_t Byte(int high = 127) { return static_cast<std::uint8_t>(Pick(0, high)); }
   std::uint32_t Tick() { return static_cast<std::uint32_t>(Pick(0, 20000)); }
 
@@ -100,7 +102,7 @@ class RandomSongMaker {
           break;
         case 9:
           event = MakeWaveOnEvent(tick, channel, RandomText(1, 200), Byte(255),
-                                  std::uniform_real_distribution<double>(0.001, 100.0)(random_),
+                                  DrawReal(random_, 0.001, 100.0),
                                   static_cast<std::uint32_t>(Pick(0, 1 << 30)));
           break;
         case 10: {
@@ -149,17 +151,9 @@ TEST(RoundTrip, RandomSongsReadBackUnchanged) {
   }
 }
 
-std::vector<std::filesystem::path> CorpusFiles() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(DAVUVI_CORPUS_DIR))
-    if (entry.path().extension() == ".mid" || entry.path().extension() == ".kar")
-      files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST(RoundTrip, CorpusFilesSaveAndReadBackUnchanged) {
-  const auto files = CorpusFiles();
+  DAVUVI_SKIP_WITHOUT_CORPUS();
+  const auto files = CorpusSongFiles();
   ASSERT_GE(files.size(), 10u);
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());

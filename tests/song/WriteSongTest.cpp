@@ -67,13 +67,13 @@ TEST(WriteSong, ACutNoteEndsBeforeEverythingElseAtItsTick) {
   track.append(MakeChannelEvent(50, 0x90, 60, 90, 10));  // cuts the first note at 50
   track.append(MakeChannelEvent(50, 0x90, 60, 80, 10));  // and itself cuts the second at once
   EXPECT_EQ(TrackBodies(EncodeSong(song))[0],
-            Body({0, 0xFF, 0x03, 0,                              //
-                  0, 0x90, 60, 100,                              //
-                  50, 0x90, 60, 0,                               // the cut, first at its tick
-                  0, 0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0,         // then the tempo
-                  0, 0xB0, 10, 90,                               // index 7 is controller 10
-                  0, 0x90, 60, 90, 0, 0x90, 60, 0,               // on and off at once
-                  0, 0x90, 60, 80, 10, 0x90, 60, 0, 0, 0xFF, 0x2F, 0}));
+            Body({0,  0xFF, 0x03, 0,                          //
+                  0,  0x90, 60,   100,                        //
+                  50, 0x90, 60,   0,                          // the cut, first at its tick
+                  0,  0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0,     // then the tempo
+                  0,  0xB0, 10,   90,                         // index 7 is controller 10
+                  0,  0x90, 60,   90,   0,    0x90, 60,   0,  // on and off at once
+                  0,  0x90, 60,   80,   10,   0x90, 60,   0, 0, 0xFF, 0x2F, 0}));
 }
 
 TEST(WriteSong, ParameterSelectionsAreWrittenOnlyWhenTheyChange) {
@@ -112,7 +112,9 @@ TEST(WriteSong, NamesAndOtherTypes) {
   song.track(0).append(MakeChannelEvent(3, 0xB0, 31, 1));  // no such controller: not written
   const Bytes track = TrackBodies(EncodeSong(song))[0];
   Bytes expected = {0, 0xFF, 0x02, 3, '(', 'c', ')', 0, 0xFF, 0x03, 80};
-  expected.insert(expected.end(), 80, 'n');
+  const Bytes name(80, 'n');
+  expected.reserve(128);
+  expected.insert(expected.end(), name.begin(), name.end());
   expected.insert(expected.end(),
                   {0,    0xFF, 0x20, 0x01, 3,    1,    0xFF, 0x05, 2,    'l',  'a', 1,
                    0xF0, 5,    0x7E, 0x7F, 0x09, 0x01, 0xF7, 0,    0xFF, 0x2F, 0});

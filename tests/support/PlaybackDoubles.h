@@ -46,9 +46,11 @@ class RecordingSampler : public SamplerOutput {
 
  private:
   void log(std::string what, int channel, int a = -1, int b = -1) {
-    what += " " + std::to_string(channel);
-    if (a >= 0) what += " " + std::to_string(a);
-    if (b >= 0) what += " " + std::to_string(b);
+    for (const int number : {channel, a, b}) {
+      if (number < 0) continue;
+      what += ' ';
+      what += std::to_string(number);
+    }
     calls.push_back(what);
   }
 };

@@ -13,12 +13,9 @@
 #include "edit/EventFilter.h"
 #include "edit/Selection.h"
 #include "song/Song.h"
+#include "support/Random.h"
 
 namespace davuvi::testing {
-
-inline int Draw(std::mt19937& random, int low, int high) {
-  return std::uniform_int_distribution<int>(low, high)(random);
-}
 
 inline Event RandomEditEvent(std::mt19937& random, std::uint32_t tick) {
   const auto byte = [&](int high) { return static_cast<std::uint8_t>(Draw(random, 0, high)); };

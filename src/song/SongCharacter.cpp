@@ -1,20 +1,8 @@
-#include "device/SongCharacter.h"
+#include "song/SongCharacter.h"
 
 #include "device/SysexDescriber.h"
 
 namespace davuvi {
-
-std::string_view DeviceModeName(DeviceMode mode) {
-  switch (mode) {
-    case DeviceMode::GS:
-      return "GS";
-    case DeviceMode::XG:
-      return "XG";
-    case DeviceMode::GM:
-      break;
-  }
-  return "GM";
-}
 
 void SongCharacterTracker::Note(const Event& event) {
   switch (event.type()) {
