@@ -159,7 +159,9 @@ void BM_DeleteDoubles(benchmark::State& state) {
 void BM_SplitChannels(benchmark::State& state) {
   int tracks = 0;
   RunOnCopies(state, MergedSong(), [&](Song& song) {
-    RunSplitChannels(song, 0, {.drums = true, .sfx = true}, DeviceMode::GM, nullptr);
+    const Result<SplitPlan> plan =
+        PlanSplitChannels(song, 0, {.drums = true, .sfx = true}, DeviceMode::GM);
+    if (plan) RunSplitChannels(song, *plan, nullptr);
     tracks = song.trackCount();
   });
   state.counters["tracks"] = tracks;

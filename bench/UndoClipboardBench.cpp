@@ -65,7 +65,7 @@ void BM_UndoRecordThenUndo(benchmark::State& state) {
   Settings settings;
   UndoStack undo(song, settings);
   for (auto _ : state) {
-    undo.record_undo("Move");
+    undo.record_undo(kMoveLabel);
     if (!undo.undo()) state.SkipWithError("undo failed");
   }
   SetEventCounter(state, song.eventCount());
@@ -119,7 +119,7 @@ void BM_ClipboardPaste100k(benchmark::State& state) {
   Selection all = WholeSong();
   MidiClipboard clipboard;
   const Song& source = BenchSong();
-  int lastMeasure = all.firstMeasure;
+  Measure lastMeasure = all.firstMeasure;
   while (true) {
     all.lastMeasure = lastMeasure;
     RunCopy(source, all, DefaultEditRange(source, all), EventFilter{}, clipboard, nullptr);

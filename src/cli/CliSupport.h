@@ -10,6 +10,10 @@
 
 namespace davuvi::cli {
 
+// The highest measure number the command line takes: a song with one Tick per measure has this
+// many.
+inline constexpr std::int64_t kMeasureLimit = kLargestTick + 1;
+
 // Writes all of text to standard output; false (with a message on standard error) when it could
 // not be written.
 bool WriteToStdout(std::string_view text);

@@ -81,9 +81,10 @@ std::string EditHelp(const CommandArguments& arguments) {
 }
 
 // "A-B" or "A", counted from 1, within 1..limit; the 0-based pair.
-std::optional<std::pair<int, int>> ParseSpan(std::string_view text, int limit) {
-  const auto number = [&](std::string_view part) -> std::optional<int> {
-    int value = 0;
+template <class Number>
+std::optional<std::pair<Number, Number>> ParseSpan(std::string_view text, Number limit) {
+  const auto number = [&](std::string_view part) -> std::optional<Number> {
+    Number value = 0;
     const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
     if (error != std::errc() || end != part.data() + part.size() || value < 1 || value > limit)
       return std::nullopt;
@@ -96,8 +97,6 @@ std::optional<std::pair<int, int>> ParseSpan(std::string_view text, int limit) {
   return std::pair{*first, *last};
 }
 
-constexpr int kMeasureLimit = 100000;
-
 int RunEdit(const CommandArguments& arguments, CommandContext& context) {
   const EditOperation* operation = FindEditOperation(arguments.positional[0]);
   if (operation == nullptr)
@@ -109,7 +108,7 @@ int RunEdit(const CommandArguments& arguments, CommandContext& context) {
 
   // The range's own values first, so a wrong command line is reported before the file is read.
   std::optional<std::pair<int, int>> tracks;
-  std::optional<std::pair<int, int>> measures;
+  std::optional<std::pair<Measure, Measure>> measures;
   if (const std::string* text = arguments.value("--tracks")) {
     tracks = ParseSpan(*text, kTrackSlots);
     if (!tracks)
@@ -135,7 +134,7 @@ int RunEdit(const CommandArguments& arguments, CommandContext& context) {
   const auto song = std::make_unique<Song>();
   if (!LoadSong(*song, arguments.positional[1], context).ok) return kExitFailed;
 
-  EditInput input{*song, arguments, context, std::nullopt, "", "", filter};
+  EditInput input{*song, EditContext{*song}, arguments, context, std::nullopt, "", "", filter};
   if (operation->range != RangeUse::Cursor) {
     MaybeSelection selection = SelectAll(*song);
     if (tracks && measures) selection = Selection{};

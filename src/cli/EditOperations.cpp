@@ -54,6 +54,21 @@ class OptionReader {
     value = parsed;
   }
 
+  // A measure from 1 (a position the song may not reach), into value.
+  void measure(std::string_view name, std::int64_t& value) {
+    const std::string* given = arguments_.value(name);
+    if (!given) return;
+    std::int64_t parsed = 0;
+    const char* end = given->data() + given->size();
+    const auto result = std::from_chars(given->data(), end, parsed);
+    if (result.ec != std::errc() || result.ptr != end || parsed < 1 || parsed > kMeasureLimit) {
+      fail(std::string(name) + " takes a measure from 1 to " + std::to_string(kMeasureLimit) +
+           ", not '" + *given + "'");
+      return;
+    }
+    value = parsed;
+  }
+
   // A switch pair: --name turns on, --no-name off; the later one wins.
   void flag(std::string_view on, std::string_view off, bool& value) const {
     for (const auto& [name, text] : arguments_.options) {
@@ -85,6 +100,13 @@ int Refuse(EditInput& input, const FieldError& error) {
   return Refuse(input, error.text, error.caption);
 }
 
+// Runs the checked edit as the dialogs run it.
+template <class Change>
+int Perform(EditInput& input, const UndoLabel& label, Change&& change) {
+  PerformEdit(input.edit, label, std::forward<Change>(change));
+  return kExitDone;
+}
+
 // --- quantize, move, notelength, pitch ---
 
 int RunQuantizeOperation(EditInput& input) {
@@ -96,9 +118,10 @@ int RunQuantizeOperation(EditInput& input) {
   reader.flag("--lengths", "--no-lengths", options.lengths);
   reader.flag("--only-notes-and-text", "--all-events", options.onlyNotesAndText);
   const RangeCheck check = CheckQuantize(input.song, options, input.fromText, input.thruText);
-  if (check.error) return Refuse(input, *check.error);
-  RunQuantize(input.song, *input.selection, check.range, input.filter, options);
-  return kExitDone;
+  if (!check) return Refuse(input, check.error());
+  return Perform(input, kQuantizeLabel, [&] {
+    return RunQuantize(input.song, *input.selection, *check, input.filter, options);
+  });
 }
 
 int RunMoveOperation(EditInput& input) {
@@ -106,11 +129,13 @@ int RunMoveOperation(EditInput& input) {
   MoveOptions options;
   reader.integer("--ticks", options.ticks);
   if (auto usage = reader.usageError()) return *usage;
-  const MoveCheck check = CheckMove(input.song, options, input.fromText, input.thruText);
-  if (check.error) return Refuse(input, *check.error);
-  if (!check.changesNothing)
-    RunMove(input.song, *input.selection, check.range, input.filter, options);
-  return kExitDone;
+  const MoveCheck check = CheckMove(input.song, *input.selection, input.filter, options,
+                                    input.fromText, input.thruText);
+  if (!check) return Refuse(input, check.error());
+  if (check->changesNothing) return kExitDone;
+  return Perform(input, kMoveLabel, [&] {
+    return RunMove(input.song, *input.selection, check->range, input.filter, options);
+  });
 }
 
 int RunNotelengthOperation(EditInput& input) {
@@ -118,9 +143,10 @@ int RunNotelengthOperation(EditInput& input) {
   NotelengthOptions options = DefaultNotelengthOptions(input.song.ticksPerQuarter);
   if (const std::string* length = reader.text("--length")) options.length = *length;
   const RangeCheck check = CheckNotelength(input.song, options, input.fromText, input.thruText);
-  if (check.error) return Refuse(input, *check.error);
-  RunNotelength(input.song, *input.selection, check.range, input.filter, options);
-  return kExitDone;
+  if (!check) return Refuse(input, check.error());
+  return Perform(input, kNotelengthLabel, [&] {
+    return RunNotelength(input.song, *input.selection, *check, input.filter, options);
+  });
 }
 
 int RunPitchOperation(EditInput& input) {
@@ -133,10 +159,11 @@ int RunPitchOperation(EditInput& input) {
   if (const std::string* note = reader.text("--to-note")) options.targetNote = *note;
   const PitchCheck check =
       CheckPitch(input.song, *input.selection, options, input.fromText, input.thruText);
-  if (check.error) return Refuse(input, *check.error);
-  if (!check.changesNothing)
-    RunPitch(input.song, *input.selection, check.range, input.filter, options);
-  return kExitDone;
+  if (!check) return Refuse(input, check.error());
+  if (check->changesNothing) return kExitDone;
+  return Perform(input, kPitchLabel, [&] {
+    return RunPitch(input.song, *input.selection, check->range, input.filter, options);
+  });
 }
 
 // --- volume, ctrlvalue, setevents ---
@@ -198,9 +225,10 @@ int RunVolumeOperation(EditInput& input) {
   if (auto usage = reader.usageError()) return *usage;
   const RangeCheck check =
       CheckValueDialog(input.song, input.fromText, input.thruText, false, options);
-  if (check.error) return Refuse(input, *check.error);
-  RunVolume(input.song, *input.selection, check.range, input.filter, options, nullptr);
-  return kExitDone;
+  if (!check) return Refuse(input, check.error());
+  return Perform(input, kVolumeLabel, [&] {
+    return RunVolume(input.song, *input.selection, *check, input.filter, options, nullptr);
+  });
 }
 
 int RunControllerValueOperation(EditInput& input) {
@@ -210,10 +238,11 @@ int RunControllerValueOperation(EditInput& input) {
   ReadTarget(reader, options.target);
   if (auto usage = reader.usageError()) return *usage;
   const RangeCheck check =
-      CheckValueDialog(input.song, input.fromText, input.thruText, false, options.value);
-  if (check.error) return Refuse(input, *check.error);
-  RunControllerValue(input.song, *input.selection, check.range, input.filter, options, nullptr);
-  return kExitDone;
+      CheckControllerValue(input.song, input.fromText, input.thruText, false, options);
+  if (!check) return Refuse(input, check.error());
+  return Perform(input, kControllerValueLabel, [&] {
+    return RunControllerValue(input.song, *input.selection, *check, input.filter, options, nullptr);
+  });
 }
 
 int RunSetEventsOperation(EditInput& input) {
@@ -225,12 +254,14 @@ int RunSetEventsOperation(EditInput& input) {
   options.channel = channel - 1;
   ReadTarget(reader, options.target);
   if (auto usage = reader.usageError()) return *usage;
-  if (auto message = CheckSetEventsSelection(*input.selection)) return Refuse(input, *message);
+  if (Status selection = CheckSetEventsSelection(*input.selection); !selection)
+    return Refuse(input, selection.error());
   const RangeCheck check = CheckEditRange(input.song, input.fromText, input.thruText);
-  if (check.error) return Refuse(input, *check.error);
-  if (auto error = CheckSetEvents(options)) return Refuse(input, *error);
-  RunSetControllerEvents(input.song, *input.selection, check.range, options, nullptr);
-  return kExitDone;
+  if (!check) return Refuse(input, check.error());
+  if (FieldCheck fields = CheckSetEvents(options); !fields) return Refuse(input, fields.error());
+  return Perform(input, kSetEventsLabel, [&] {
+    return RunSetControllerEvents(input.song, *input.selection, *check, options, nullptr);
+  });
 }
 
 // --- channel, deletedoubles ---
@@ -245,10 +276,12 @@ int RunChannelOperation(EditInput& input) {
   if (auto usage = reader.usageError()) return *usage;
   options = {source - 1, destination - 1};
   const RangeCheck check = CheckEditRange(input.song, input.fromText, input.thruText);
-  if (check.error) return Refuse(input, *check.error);
-  if (auto error = CheckChannelChange(options)) return Refuse(input, *error);
-  RunChannelChange(input.song, *input.selection, check.range, input.filter, options, nullptr);
-  return kExitDone;
+  if (!check) return Refuse(input, check.error());
+  if (FieldCheck fields = CheckChannelChange(options); !fields)
+    return Refuse(input, fields.error());
+  return Perform(input, kChannelChangeLabel, [&] {
+    return RunChannelChange(input.song, *input.selection, *check, input.filter, options, nullptr);
+  });
 }
 
 // Answers "Yes, all" to the first question, and shows each question with that answer.
@@ -276,12 +309,16 @@ class YesAllPrompter : public Prompter {
 
 int RunDeleteDoublesOperation(EditInput& input) {
   const RangeCheck check = CheckEditRange(input.song, input.fromText, input.thruText);
-  if (check.error) return Refuse(input, *check.error);
+  if (!check) return Refuse(input, check.error());
   YesAllPrompter yesAll(input.context.prompter);
   Prompter& prompter =
       input.arguments.has("--yes-all") ? static_cast<Prompter&>(yesAll) : input.context.prompter;
-  const DeleteDoublesResult result =
-      RunDeleteDoubles(input.song, *input.selection, check.range, input.filter, prompter, nullptr);
+  DeleteDoublesResult result;
+  PerformEdit(input.edit, kDeleteDoublesLabel, [&] {
+    result =
+        RunDeleteDoubles(input.song, *input.selection, *check, input.filter, prompter, nullptr);
+    return result.changed();
+  });
   const std::string summary = std::to_string(result.found.size()) + " doubles found, " +
                               std::to_string(result.deleted) + " deleted\n";
   return WriteToStdout(summary) ? kExitDone : kExitFailed;
@@ -290,29 +327,33 @@ int RunDeleteDoublesOperation(EditInput& input) {
 // --- delete, insert, copy-paste ---
 
 int RunDeleteMeasuresOperation(EditInput& input) {
-  RunDeleteMeasures(input.song, *input.selection, nullptr);
+  MaybeSelection selection = input.selection;
+  DeleteCommand(input.edit, selection, 0, 0);
   return kExitDone;
 }
 
 int RunInsertMeasuresOperation(EditInput& input) {
-  RunInsertMeasures(input.song, *input.selection, nullptr);
+  const Result<bool> inserted = InsertCommand(input.edit, input.selection, 0, 0);
+  if (!inserted) return Refuse(input, inserted.error());
   return kExitDone;
 }
 
 int RunCopyPasteOperation(EditInput& input) {
   OptionReader reader(input.arguments);
   int track = input.selection->firstTrack + 1;
-  int measure = 0;
+  std::int64_t measure = 0;
   reader.integer("--to-track", track, 1, kTrackSlots);
-  reader.integer("--to-measure", measure, 1, INT32_MAX);
+  reader.measure("--to-measure", measure);
   if (!reader.has("--to-measure")) reader.fail("copy-paste needs --to-measure M");
   if (auto usage = reader.usageError()) return *usage;
   const RangeCheck check = CheckEditRange(input.song, input.fromText, input.thruText);
-  if (check.error) return Refuse(input, *check.error);
+  if (!check) return Refuse(input, check.error());
   const auto clipboard = std::make_unique<MidiClipboard>();
-  RunCopy(input.song, *input.selection, check.range, input.filter, *clipboard, nullptr);
-  if (clipboard->holdsEvents())
-    RunPaste(input.song, *clipboard, PasteTarget{std::nullopt, track - 1, measure - 1}, nullptr);
+  RunCopy(input.song, *input.selection, *check, input.filter, *clipboard, nullptr);
+  if (!clipboard->holdsEvents()) return kExitDone;
+  const Result<PasteResult> pasted =
+      PasteCommand(input.edit, *clipboard, PasteTarget{std::nullopt, track - 1, measure - 1});
+  if (!pasted) return Refuse(input, pasted.error());
   return kExitDone;
 }
 
@@ -336,23 +377,28 @@ int RunSplitOperation(EditInput& input) {
   reader.flag("--sfx", "--no-sfx", options.sfx);
   const auto powerOn =
       static_cast<DeviceMode>(std::clamp(input.context.settings.hardware.poweronmode, 0, 2));
-  const SplitResult result = RunSplitChannels(input.song, track, options, powerOn, nullptr);
-  if (result.error) return Refuse(input, *result.error);
-  return kExitDone;
+  const Result<SplitPlan> plan = PlanSplitChannels(input.song, track, options, powerOn);
+  if (!plan) return Refuse(input, plan.error());
+  return Perform(input, kSplitChannelsLabel,
+                 [&] { return RunSplitChannels(input.song, *plan, nullptr); });
 }
 
 int RunInsertTrackOperation(EditInput& input) {
   int track = 0;
   if (auto usage = CursorTrack(input, track)) return *usage;
-  RunInsertTrack(input.song, track, nullptr);
-  return kExitDone;
+  return Perform(input, kInsertTrackLabel, [&] {
+    RunInsertTrack(input.song, track, nullptr);
+    return true;
+  });
 }
 
 int RunDeleteTrackOperation(EditInput& input) {
   int track = 0;
   if (auto usage = CursorTrack(input, track)) return *usage;
-  RunDeleteTrack(input.song, track, nullptr);
-  return kExitDone;
+  return Perform(input, kDeleteTrackLabel, [&] {
+    RunDeleteTrack(input.song, track, nullptr);
+    return true;
+  });
 }
 
 // --- the table ---

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/Command.h"
+#include "edit/EditRun.h"
 #include "edit/EventFilter.h"
 #include "edit/Selection.h"
 #include "song/Song.h"
@@ -24,6 +25,7 @@ enum class RangeUse {
 // What an operation gets: the song read, the command line, and the range worked out from it.
 struct EditInput {
   Song& song;
+  EditContext edit;  // the song, no undo stack, no listener
   const CommandArguments& arguments;
   CommandContext& context;
   MaybeSelection selection;  // set for every operation but the Cursor ones

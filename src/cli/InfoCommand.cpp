@@ -38,10 +38,7 @@ std::string KeyName(const KeyEntry& entry) {
 
 // "0001:01:000", measure and beat counted from 1 as the user sees them.
 std::string PositionText(const Mbt& position) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%04d:%02d:%03d", position.measure + 1, position.beat + 1,
-                position.tick);
-  return buffer;
+  return MbtText(position);
 }
 
 void AppendField(std::string& out, std::string_view label, std::string_view value) {

@@ -157,7 +157,7 @@ std::unique_ptr<MidiOutputPort> OpenPort(const CommandArguments& arguments,
   MidiOpenResult<MidiOutputPort> opened;
   if (wanted == nullptr) {
     opened = devices.openOutput(*api, 0);
-  } else if (const auto index = ParseMeasure(*wanted); index || *wanted == "0") {
+  } else if (const auto index = ParseCount(*wanted); index || *wanted == "0") {
     opened = devices.openOutput(*api, index ? *index : 0);
   } else {
     opened = devices.openOutput(*api, std::string_view(*wanted));
@@ -195,7 +195,7 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
   }
   int passes = 1;
   if (const std::string* text = arguments.value("--loop")) {
-    const auto count = ParseMeasure(*text);
+    const auto count = ParseCount(*text);
     if (!count)
       return UsageError("--loop takes a number of passes, not '" + *text + "'", &PlayCommand());
     if (!arguments.has("--to")) return UsageError("--loop needs --to", &PlayCommand());
@@ -270,8 +270,8 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
 
   if (capture != nullptr) {
     const FileWriteResult written = capture->writeFile(*arguments.value("--capture"));
-    if (!written.ok) {
-      PrintError("Can't write " + *arguments.value("--capture") + ": " + written.error);
+    if (!written) {
+      PrintError("Can't write " + *arguments.value("--capture") + ": " + written.error());
       return kExitFailed;
     }
   }

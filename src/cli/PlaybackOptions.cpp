@@ -5,14 +5,16 @@
 #include <charconv>
 #include <cstdio>
 
+#include "cli/CliSupport.h"
 #include "playback/PlayRange.h"
 #include "song/Song.h"
 
 namespace davuvi::cli {
 namespace {
 
-std::optional<int> ParseNumber(std::string_view text) {
-  int value = 0;
+template <class Number = int>
+std::optional<Number> ParseNumber(std::string_view text) {
+  Number value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
@@ -22,9 +24,15 @@ bool progressShown = false;
 
 }  // namespace
 
-std::optional<int> ParseMeasure(std::string_view text) {
+std::optional<int> ParseCount(std::string_view text, int limit) {
   const auto value = ParseNumber(text);
-  if (!value || *value < 1 || *value > 65535) return std::nullopt;
+  if (!value || *value < 1 || *value > limit) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> ParseMeasure(std::string_view text) {
+  const auto value = ParseNumber<std::int64_t>(text);
+  if (!value || *value < 1 || *value > kMeasureLimit) return std::nullopt;
   return value;
 }
 
@@ -43,7 +51,7 @@ std::optional<std::array<bool, 16>> ParseChannelList(std::string_view text) {
 
 std::optional<PlayRangeChoice> ChoosePlayRange(const Song& song, const CommandArguments& arguments,
                                                std::string& error) {
-  int from = 1;
+  std::int64_t from = 1;
   if (const std::string* text = arguments.value("--from")) {
     const auto measure = ParseMeasure(*text);
     if (!measure) {
@@ -53,7 +61,7 @@ std::optional<PlayRangeChoice> ChoosePlayRange(const Song& song, const CommandAr
     from = *measure;
   }
   PlayRangeChoice choice;
-  const auto cursor = static_cast<std::uint16_t>(from - 1);
+  const std::int64_t cursor = from - 1;
   choice.startTick = PlayStartTick(song, cursor);
   std::optional<MeasureRange> selection;
   if (const std::string* text = arguments.value("--to")) {
@@ -62,7 +70,7 @@ std::optional<PlayRangeChoice> ChoosePlayRange(const Song& song, const CommandAr
       error = "--to takes a measure number from --from on, not '" + *text + "'";
       return std::nullopt;
     }
-    selection = MeasureRange{cursor, static_cast<std::uint16_t>(*measure - 1)};
+    selection = MeasureRange{cursor, *measure - 1};
     choice.hasTo = true;
   }
   choice.endTick = PlayEndTick(song, cursor, selection);

@@ -18,7 +18,9 @@ class Song;
 namespace davuvi::cli {
 
 // A 1-based measure number as the user writes it; nothing when it is not one.
-std::optional<int> ParseMeasure(std::string_view text);
+std::optional<std::int64_t> ParseMeasure(std::string_view text);
+// A whole number from 1 to limit (a port index, a count of passes, a track); nothing otherwise.
+std::optional<int> ParseCount(std::string_view text, int limit = 65535);
 // "1,2,10": channels 1..16; nothing when the list is not one.
 std::optional<std::array<bool, 16>> ParseChannelList(std::string_view text);
 

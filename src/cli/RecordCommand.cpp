@@ -54,7 +54,7 @@ class StopAfter final : public PlayerListener {
 
 template <class Port, class Open>
 MidiOpenResult<Port> OpenByText(const std::string& text, Open&& open) {
-  if (const auto index = ParseMeasure(text); index || text == "0") return open(index ? *index : 0);
+  if (const auto index = ParseCount(text); index || text == "0") return open(index ? *index : 0);
   return open(std::string_view(text));
 }
 
@@ -67,7 +67,7 @@ int RunRecord(const CommandArguments& arguments, CommandContext& context) {
   if (!measures) return UsageError("--measures takes a number from 1", &RecordCommand());
   int track = 0;
   if (const std::string* text = arguments.value("--track")) {
-    const auto number = ParseMeasure(*text);
+    const auto number = ParseCount(*text);
     if (!number || *number > kTrackSlots)
       return UsageError("--track takes 1..256", &RecordCommand());
     track = *number - 1;
@@ -115,7 +115,7 @@ int RunRecord(const CommandArguments& arguments, CommandContext& context) {
   Player player(*song, output, &stopper);
   stopper.player = &player;
   const auto startMeasure = song->TickToMeasure(range->startTick);
-  stopper.stopTick = song->MeasureToTick(static_cast<std::uint16_t>(startMeasure + *measures));
+  stopper.stopTick = HeldToTicks(song->MeasureToTick(startMeasure + *measures));
   RecordSession session({.currentTick = [&] { return player.currentTick(); },
                          .countingIn = [&] { return player.countingIn(); },
                          .startTick = [&] { return player.startTick(); },

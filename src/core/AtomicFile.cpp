@@ -12,8 +12,8 @@ namespace davuvi {
 
 namespace {
 
-FileWriteResult Failure(int error) {
-  return {false, std::strerror(error)};
+FileWriteResult SystemFailure(int error) {
+  return Failure(std::string(std::strerror(error)));
 }
 
 std::filesystem::path ResolveLink(const std::filesystem::path& path) {
@@ -41,11 +41,11 @@ FileWriteResult ReplaceFileAtomically(const std::filesystem::path& path,
   const std::filesystem::path temporary = folder / name;
 
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
-  if (fd < 0) return Failure(errno);
+  if (fd < 0) return SystemFailure(errno);
   const auto abandon = [&](int error) {
     if (fd >= 0) ::close(fd);
     ::unlink(temporary.c_str());
-    return Failure(error);
+    return SystemFailure(error);
   };
 
   std::size_t written = 0;
@@ -64,19 +64,19 @@ FileWriteResult ReplaceFileAtomically(const std::filesystem::path& path,
   if (::close(fd) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
-    return Failure(error);
+    return SystemFailure(error);
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const int error = errno;
     ::unlink(temporary.c_str());
-    return Failure(error);
+    return SystemFailure(error);
   }
   // The rename itself reaches the disk with the folder.
   if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
-  return {true, {}};
+  return {};
 }
 
 }  // namespace davuvi

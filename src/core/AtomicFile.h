@@ -8,12 +8,12 @@
 #include <span>
 #include <string>
 
+#include "core/Result.h"
+
 namespace davuvi {
 
-struct FileWriteResult {
-  bool ok = false;
-  std::string error;  // the system's reason when !ok
-};
+// Success, or the system's reason for the failure.
+using FileWriteResult = Status;
 
 // A symbolic link is written through, not replaced. The new file gets the old file's permissions,
 // or newFileMode (less the umask) when there was none.

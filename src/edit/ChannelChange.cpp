@@ -43,11 +43,11 @@ ChannelChangeOptions ChannelChangeDefaults(const Song& song, const Selection& se
   return options;
 }
 
-std::optional<FieldError> CheckChannelChange(const ChannelChangeOptions& options) {
+FieldCheck CheckChannelChange(const ChannelChangeOptions& options) {
   const auto real = [](int channel) { return channel >= 0 && channel <= 15; };
   if (!real(options.source) || !real(options.destination))
-    return FieldError{std::string(kUnknownChannel), "", EditField::Other};
-  return std::nullopt;
+    return Failure(FieldError{std::string(kUnknownChannel), "", EditField::Other});
+  return {};
 }
 
 bool RunChannelChange(Song& song, const Selection& selection, const EditRange& range,

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "edit/EditRun.h"
+#include "edit/UndoLabels.h"
 
 namespace davuvi {
 
-inline constexpr std::string_view kChannelChangeLabel = "Channel change";
 inline constexpr std::string_view kUnknownChannel = "Unknown channel !?!";
 
 struct ChannelChangeOptions {
@@ -22,7 +22,7 @@ struct ChannelChangeOptions {
 ChannelChangeOptions ChannelChangeDefaults(const Song& song, const Selection& selection);
 
 // After the From and thru checks: both channels must be real channels.
-std::optional<FieldError> CheckChannelChange(const ChannelChangeOptions& options);
+FieldCheck CheckChannelChange(const ChannelChangeOptions& options);
 
 // Gives true when at least one Event changed; the channel labels of the selected tracks are then
 // recomputed.

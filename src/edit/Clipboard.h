@@ -11,6 +11,7 @@
 #include "edit/EditRange.h"
 #include "edit/EventFilter.h"
 #include "edit/Selection.h"
+#include "edit/UndoLabels.h"
 #include "song/Song.h"
 
 namespace davuvi {
@@ -42,7 +43,6 @@ inline constexpr std::string_view kCutCaption = "Cut";
 inline constexpr std::string_view kCutExplanation =
     "With this function you can remove midi events.\nBy contrast to the DELETE (DEL-Key) "
     "function, the clipboard is filled with the removed midi events.";
-inline constexpr std::string_view kCutLabel = "Cut";
 inline constexpr std::string_view kCutProgress = "Cuting...";
 
 // Fills the clipboard with the candidates of the selected tracks (inside the range and passing

@@ -1,7 +1,8 @@
 #pragma once
 // Dragging a Selection in the track view and dropping it on another cell: a Cut of every Event
 // of the Selection (the filter ignored) under its own undo level, then a paste at the drop cell
-// under the level "Drop". When nothing was cut, the Cut level is taken back at once, silently.
+// under the level "Drop". When nothing was cut, the Cut level is taken back at once, silently; so
+// is it when the paste would put an Event past the largest Tick, and the drop is refused.
 
 #include "edit/ClipboardPaste.h"
 #include "edit/Selection.h"
@@ -18,8 +19,8 @@ struct DropResult {
   PasteResult paste;     // the paste at the drop cell, with the cursor after it
 };
 
-DropResult DragAndDrop(Song& song, UndoStack& undo, MidiClipboard& clipboard,
-                       const Selection& dragged, int dropTrack, int dropMeasure,
-                       EditListener* listener);
+Result<DropResult> DragAndDrop(Song& song, UndoStack& undo, MidiClipboard& clipboard,
+                               const Selection& dragged, int dropTrack, Measure dropMeasure,
+                               EditListener* listener);
 
 }  // namespace davuvi

@@ -1,24 +1,27 @@
 #include "edit/ClipboardMeasures.h"
 
 #include <algorithm>
-#include <limits>
+#include <cassert>
 
 #include "edit/EditRun.h"
-#include "edit/UndoRecorder.h"
-#include "edit/UndoStack.h"
 #include "song/Song.h"
 #include "song/SongCharacter.h"
 
 namespace davuvi {
 namespace {
 
-std::uint32_t FirstTickOf(const Song& song, int measure) {
-  return song.MeasureToTick(static_cast<std::uint16_t>(measure));
+auto FirstAtOrAfter(EventArray& events, std::int64_t tick) {
+  return std::lower_bound(events.begin(), events.end(), tick,
+                          [](const Event& event, std::int64_t t) { return event.tick < t; });
 }
 
-auto FirstAtOrAfter(EventArray& events, std::uint32_t tick) {
-  return std::lower_bound(events.begin(), events.end(), tick,
-                          [](const Event& event, std::uint32_t t) { return event.tick < t; });
+// The first Tick of the range and of the measure after it; either may lie past the largest Tick.
+struct MeasureSpan {
+  std::int64_t from = 0;
+  std::int64_t next = 0;
+};
+MeasureSpan SpanOf(const Song& song, const Selection& range) {
+  return {song.MeasureToTick(range.firstMeasure), song.MeasureToTick(range.lastMeasure + 1)};
 }
 
 // As every edit ends: the editors of the tracks reload, the song's mode is found again.
@@ -31,14 +34,26 @@ void Finish(const Song& song, const Selection& range, EditListener* listener) {
 
 }  // namespace
 
-Selection MeasureCommandRange(const MaybeSelection& selection, int cursorTrack, int cursorMeasure) {
+Selection MeasureCommandRange(const MaybeSelection& selection, int cursorTrack,
+                              Measure cursorMeasure) {
   return selection.value_or(Selection{cursorTrack, cursorTrack, cursorMeasure, cursorMeasure});
 }
 
+Status CheckInsertMeasures(const Song& song, const Selection& range) {
+  const auto [from, next] = SpanOf(song, range);
+  const std::int64_t span = next - from;
+  for (int slot = range.firstTrack; slot <= range.lastTrack; ++slot) {
+    const EventArray& events = song.track(slot).events();
+    // The last Event moves farthest; only an Event at or after From moves at all.
+    if (!events.empty() && events.back().tick >= from && !FitsInTicks(events.back().tick + span))
+      return Failure(std::string(kBeyondSongEnd));
+  }
+  return {};
+}
+
 bool RunDeleteMeasures(Song& song, const Selection& range, EditListener* listener) {
-  const std::uint32_t from = FirstTickOf(song, range.firstMeasure);
-  const std::uint32_t next = FirstTickOf(song, range.lastMeasure + 1);
-  const std::uint32_t span = next - from;
+  const auto [from, next] = SpanOf(song, range);
+  const std::int64_t span = next - from;
   bool changed = false;
   for (int slot = range.firstTrack; slot <= range.lastTrack; ++slot) {
     Track& track = song.track(slot);
@@ -46,7 +61,8 @@ bool RunDeleteMeasures(Song& song, const Selection& range, EditListener* listene
     // The measures' Events are one block; those after it close the gap, in their order.
     const auto first = FirstAtOrAfter(events, from);
     const auto after = FirstAtOrAfter(events, next);
-    for (auto it = after; it != events.end(); ++it) it->tick -= span;
+    for (auto it = after; it != events.end(); ++it)
+      it->tick = static_cast<std::uint32_t>(it->tick - span);
     changed = changed || first != events.end();
     if (first != after) {
       events.erase(first, after);
@@ -58,15 +74,14 @@ bool RunDeleteMeasures(Song& song, const Selection& range, EditListener* listene
 }
 
 bool RunInsertMeasures(Song& song, const Selection& range, EditListener* listener) {
-  const std::uint32_t from = FirstTickOf(song, range.firstMeasure);
-  const std::uint32_t span = FirstTickOf(song, range.lastMeasure + 1) - from;
-  constexpr std::uint32_t kLastTick = std::numeric_limits<std::uint32_t>::max();
+  assert(CheckInsertMeasures(song, range).ok());
+  const auto [from, next] = SpanOf(song, range);
+  const std::int64_t span = next - from;
   bool changed = false;
   for (int slot = range.firstTrack; slot <= range.lastTrack; ++slot) {
     EventArray& events = song.track(slot).mutableEvents();
-    // Events near the last tick there is stop there rather than wrap to the start.
     for (auto it = FirstAtOrAfter(events, from); it != events.end(); ++it) {
-      it->tick = it->tick > kLastTick - span ? kLastTick : it->tick + span;
+      it->tick = static_cast<std::uint32_t>(it->tick + span);
       changed = true;
     }
   }
@@ -74,19 +89,21 @@ bool RunInsertMeasures(Song& song, const Selection& range, EditListener* listene
   return changed;
 }
 
-bool DeleteCommand(Song& song, UndoRecorder& undo, MaybeSelection& selection, int cursorTrack,
-                   int cursorMeasure, EditListener* listener) {
+bool DeleteCommand(EditContext& context, MaybeSelection& selection, int cursorTrack,
+                   Measure cursorMeasure) {
   const Selection range = MeasureCommandRange(selection, cursorTrack, cursorMeasure);
-  undo.record_undo(kDeleteLabel);
   selection.reset();
-  return RunDeleteMeasures(song, range, listener);
+  return PerformEdit(context, kDeleteLabel,
+                     [&] { return RunDeleteMeasures(context.song, range, context.listener); });
 }
 
-bool InsertCommand(Song& song, UndoRecorder& undo, const MaybeSelection& selection, int cursorTrack,
-                   int cursorMeasure, EditListener* listener) {
-  undo.record_undo(kInsertLabel);
-  return RunInsertMeasures(song, MeasureCommandRange(selection, cursorTrack, cursorMeasure),
-                           listener);
+Result<bool> InsertCommand(EditContext& context, const MaybeSelection& selection, int cursorTrack,
+                           Measure cursorMeasure) {
+  const Selection range = MeasureCommandRange(selection, cursorTrack, cursorMeasure);
+  if (Status check = CheckInsertMeasures(context.song, range); !check)
+    return Failure(check.error());
+  return PerformEdit(context, kInsertLabel,
+                     [&] { return RunInsertMeasures(context.song, range, context.listener); });
 }
 
 }  // namespace davuvi

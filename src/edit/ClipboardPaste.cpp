@@ -1,6 +1,7 @@
 #include "edit/ClipboardPaste.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -8,13 +9,12 @@
 
 #include "edit/Clipboard.h"
 #include "edit/EditRun.h"
-#include "edit/UndoRecorder.h"
+#include "song/Song.h"
 
 namespace davuvi {
 namespace {
 
 constexpr std::uint32_t kWaveEndLength = 0xFFFFFFFF;
-constexpr std::uint64_t kLastTick = std::numeric_limits<std::uint32_t>::max();
 
 bool TickBefore(const Event& a, const Event& b) {
   return a.tick < b.tick;
@@ -32,7 +32,60 @@ void MergeIntoTrack(Track& track, EventArray& pasted) {
   std::inplace_merge(firstMoved, middle, events.end(), TickBefore);
 }
 
+// Where a paste puts its records: the first target cell, the last Tick a record may take (the
+// Selection's end), and the scaling of ticks between the two Songs' ticks per quarter.
+struct Placement {
+  int firstTrack = 0;
+  int lastTrack = kTrackSlots - 1;
+  Measure measure = 0;
+  std::int64_t start = 0;
+  std::int64_t limit = std::numeric_limits<std::int64_t>::max();  // the Selection's last Tick
+  std::int64_t songQuarter = 1;
+  std::int64_t clipQuarter = 1;
+  bool scale = false;
+
+  std::int64_t scaled(std::int64_t value) const {
+    return scale ? value * songQuarter / clipQuarter : value;
+  }
+  // The target track of a clipboard slot, or -1 past the last one allowed.
+  int targetOf(const MidiClipboard& clipboard, int source) const {
+    const int slot = firstTrack + (source - clipboard.firstTrack);
+    return slot > lastTrack ? -1 : slot;
+  }
+};
+
+Placement PlacementOf(const Song& song, const MidiClipboard& clipboard, const PasteTarget& target) {
+  Placement placement;
+  placement.firstTrack = target.cursorTrack;
+  placement.measure = target.cursorMeasure;
+  if (const Selection* selection = target.selection ? &*target.selection : nullptr) {
+    placement.firstTrack = selection->firstTrack;
+    placement.measure = selection->firstMeasure;
+    placement.lastTrack = std::min(selection->lastTrack, kTrackSlots - 1);
+    placement.limit = song.MeasureToTick(selection->lastMeasure + 1) - 1;
+  }
+  placement.start = song.MeasureToTick(placement.measure);
+  placement.songQuarter = song.ticksPerQuarter;
+  placement.clipQuarter = clipboard.ticksPerQuarter;
+  placement.scale = placement.clipQuarter > 0 && placement.clipQuarter != placement.songQuarter;
+  return placement;
+}
+
 }  // namespace
+
+Status CheckPaste(const Song& song, const MidiClipboard& clipboard, const PasteTarget& target) {
+  if (clipboard.empty()) return {};
+  const Placement placement = PlacementOf(song, clipboard, target);
+  for (int source = clipboard.firstTrack; source <= clipboard.lastTrack; ++source) {
+    if (placement.targetOf(clipboard, source) < 0) break;
+    for (const Event& record : clipboard.slots[static_cast<std::size_t>(source)]) {
+      const std::int64_t tick = placement.start + placement.scaled(record.tick);
+      if (tick > placement.limit) break;
+      if (!FitsInTicks(tick)) return Failure(std::string(kBeyondSongEnd));
+    }
+  }
+  return {};
+}
 
 PasteResult RunPaste(Song& song, const MidiClipboard& clipboard, const PasteTarget& target,
                      EditListener* listener) {
@@ -42,62 +95,54 @@ PasteResult RunPaste(Song& song, const MidiClipboard& clipboard, const PasteTarg
   if (clipboard.empty()) return result;
   result.ran = true;
 
-  const Selection* selection = target.selection ? &*target.selection : nullptr;
-  if (selection) {
-    result.cursorTrack = selection->firstTrack;
-    result.cursorMeasure = selection->firstMeasure;
-  }
-  const int lastTrack = selection ? selection->lastTrack : kTrackSlots - 1;
-  const std::uint64_t start = song.MeasureToTick(static_cast<std::uint16_t>(result.cursorMeasure));
-  const std::uint64_t limit = selection
-                                  ? std::uint64_t{song.MeasureToTick(
-                                        static_cast<std::uint16_t>(selection->lastMeasure + 1))} -
-                                        1
-                                  : kLastTick;
-  const std::int64_t songQuarter = song.ticksPerQuarter;
-  const std::int64_t clipQuarter = clipboard.ticksPerQuarter;
-  const bool scale = clipQuarter > 0 && clipQuarter != songQuarter;
-  const auto scaled = [&](std::uint64_t value) {
-    return scale ? value * static_cast<std::uint64_t>(songQuarter) /
-                       static_cast<std::uint64_t>(clipQuarter)
-                 : value;
-  };
+  assert(CheckPaste(song, clipboard, target).ok());
+  const Placement placement = PlacementOf(song, clipboard, target);
+  result.cursorTrack = placement.firstTrack;
+  result.cursorMeasure = placement.measure;
+  const bool selected = target.selection.has_value();
 
   EditRun run(song, listener, kPasteProgress);
-  std::uint64_t latest = 0;
+  std::int64_t latest = 0;
   for (int source = clipboard.firstTrack; source <= clipboard.lastTrack; ++source) {
-    const int slot = result.cursorTrack + (source - clipboard.firstTrack);
-    if (slot >= kTrackSlots || slot > lastTrack) break;
+    const int slot = placement.targetOf(clipboard, source);
+    if (slot < 0) break;
     const EventArray& records = clipboard.slots[static_cast<std::size_t>(source)];
     EventArray pasted;
     for (const Event& record : records) {
-      const std::uint64_t tick = start + scaled(record.tick);
-      // The rest of the slot lies beyond the Selection (or beyond the last tick there is).
-      if (tick > limit) break;
+      const std::int64_t tick = placement.start + placement.scaled(record.tick);
+      // The rest of the slot lies beyond the Selection.
+      if (tick > placement.limit) break;
       Event& event = pasted.emplace_back(record);
       event.tick = static_cast<std::uint32_t>(tick);
-      if (scale && event.length != kWaveEndLength)
-        event.length = static_cast<std::uint32_t>(std::min(scaled(event.length), kLastTick - 1));
+      if (placement.scale && event.length != kWaveEndLength)
+        event.length = static_cast<std::uint32_t>(
+            std::min<std::int64_t>(placement.scaled(event.length), kWaveEndLength - 1));
     }
     if (pasted.empty()) continue;
     if (listener) listener->trackEdited(slot);
-    latest = std::max<std::uint64_t>(latest, pasted.back().tick);
+    latest = std::max<std::int64_t>(latest, pasted.back().tick);
     result.pasted += pasted.size();
     MergeIntoTrack(song.track(slot), pasted);
   }
   run.changed(result.pasted > 0);
-  if (!selection && result.pasted > 0) {
-    const int next = song.TickToMbt(static_cast<std::uint32_t>(latest)).measure + 1;
+  if (!selected && result.pasted > 0) {
+    const Measure next = song.TickToMbt(static_cast<std::uint32_t>(latest)).measure + 1;
     if (next < kRulerLength) result.cursorMeasure = next;
   }
   return result;
 }
 
-PasteResult PasteCommand(Song& song, UndoRecorder& undo, const MidiClipboard& clipboard,
-                         const PasteTarget& target, EditListener* listener) {
-  if (clipboard.empty()) return RunPaste(song, clipboard, target, listener);
-  undo.record_undo(kPasteLabel);
-  return RunPaste(song, clipboard, target, listener);
+Result<PasteResult> PasteCommand(EditContext& context, const MidiClipboard& clipboard,
+                                 const PasteTarget& target) {
+  if (clipboard.empty()) return RunPaste(context.song, clipboard, target, context.listener);
+  if (Status check = CheckPaste(context.song, clipboard, target); !check)
+    return Failure(check.error());
+  PasteResult result;
+  PerformEdit(context, kPasteLabel, [&] {
+    result = RunPaste(context.song, clipboard, target, context.listener);
+    return result.pasted > 0;
+  });
+  return result;
 }
 
 }  // namespace davuvi

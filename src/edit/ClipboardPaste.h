@@ -8,23 +8,24 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/Result.h"
 #include "edit/Selection.h"
+#include "edit/UndoLabels.h"
 
 namespace davuvi {
 
 class EditListener;
 class Song;
-class UndoRecorder;
+struct EditContext;
 struct MidiClipboard;
 
-inline constexpr std::string_view kPasteLabel = "Paste";
 inline constexpr std::string_view kPasteProgress = "Pasting...";
 
 // Where a paste goes: the Selection, or without one the cursor cell.
 struct PasteTarget {
   MaybeSelection selection;
   int cursorTrack = 0;
-  int cursorMeasure = 0;
+  Measure cursorMeasure = 0;
 };
 
 struct PasteResult {
@@ -33,15 +34,20 @@ struct PasteResult {
   // The cursor afterwards: on the Selection's first cell, or without a Selection the measure
   // after the latest pasted Event (below measure 600), which the track view scrolls to.
   int cursorTrack = 0;
-  int cursorMeasure = 0;
+  Measure cursorMeasure = 0;
 };
 
-// The paste itself; the caller records kPasteLabel first.
+// A paste that would put an Event past the largest Tick is refused (kBeyondSongEnd). Events the
+// Selection leaves out do not count.
+Status CheckPaste(const Song& song, const MidiClipboard& clipboard, const PasteTarget& target);
+
+// The paste itself; the caller has made the check and records kPasteLabel first.
 PasteResult RunPaste(Song& song, const MidiClipboard& clipboard, const PasteTarget& target,
                      EditListener* listener);
 
-// The Paste command: nothing when the clipboard is empty, else the undo level and the paste.
-PasteResult PasteCommand(Song& song, UndoRecorder& undo, const MidiClipboard& clipboard,
-                         const PasteTarget& target, EditListener* listener);
+// The Paste command: nothing when the clipboard is empty, else the check, the undo level and the
+// paste.
+Result<PasteResult> PasteCommand(EditContext& context, const MidiClipboard& clipboard,
+                                 const PasteTarget& target);
 
 }  // namespace davuvi

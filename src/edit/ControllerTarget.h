@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "edit/EditRange.h"
 #include "song/Event.h"
 
 namespace davuvi {
@@ -41,5 +42,9 @@ inline bool MatchesTarget(const Event& event, const ControllerTarget& target) {
   if (event.type() != InfoOf(target.type).type || event.data1 != target.index) return false;
   return target.type != ValueEventType::DrumNrpn || event.data3 == target.drumKey;
 }
+
+// The combo boxes' check: the index must be an entry of the type's list, and the drum key a key.
+// A value outside gets "Wrong value '" + value + "'" as a mistyped combo box text does.
+FieldCheck CheckControllerTarget(const ControllerTarget& target);
 
 }  // namespace davuvi

@@ -9,12 +9,12 @@
 
 #include "edit/DoubleTracker.h"
 #include "edit/EditRun.h"
+#include "edit/UndoLabels.h"
 
 namespace davuvi {
 
 class Prompter;
 
-inline constexpr std::string_view kDeleteDoublesLabel = "Delete doubles";
 inline constexpr std::string_view kFoundEventCaption = "Found MIDI event";
 
 // One line of the dialog's list.

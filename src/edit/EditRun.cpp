@@ -25,6 +25,10 @@ void EditRun::touchTracks(const Selection& selection) {
     listener_->trackEdited(track);
 }
 
+void MarkSongModified(Song& song) {
+  song.songModified = true;
+}
+
 void RecomputeChannelLabels(Song& song, int firstTrack, int lastTrack) {
   for (int slot = firstTrack; slot <= lastTrack && slot < kTrackSlots; ++slot) {
     Track& track = song.track(slot);

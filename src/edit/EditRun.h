@@ -10,6 +10,8 @@
 #include "edit/EditRange.h"
 #include "edit/EventFilter.h"
 #include "edit/Selection.h"
+#include "edit/UndoLabels.h"
+#include "edit/UndoRecorder.h"
 #include "song/Event.h"
 
 namespace davuvi {
@@ -28,6 +30,27 @@ class EditListener {
   virtual void songCharacter(DeviceMode mode) { (void)mode; }
   virtual void finished(bool changed) { (void)changed; }
 };
+
+// What an edit works with: the Song, its undo stack (davuvi-cli keeps none) and who hears of the
+// run. The desktop program holds one; each command-line run and each test makes its own.
+struct EditContext {
+  Song& song;
+  UndoRecorder* undo = nullptr;
+  EditListener* listener = nullptr;
+};
+
+// Sets the Song's modified flag, which the title and the save question read.
+void MarkSongModified(Song& song);
+
+// Runs a checked edit the one way every caller runs it: the undo level is taken, the change made,
+// and the Song marked as modified. change() returns whether anything changed, and so does this.
+template <class Change>
+bool PerformEdit(EditContext& context, const UndoLabel& label, Change&& change) {
+  if (context.undo) context.undo->record_undo(label);
+  const bool changed = change();
+  MarkSongModified(context.song);
+  return changed;
+}
 
 inline bool IsCandidate(const Event& event, const EditRange& range, const EventFilter& filter) {
   return range.contains(event.tick) && PassesFilter(event, filter);

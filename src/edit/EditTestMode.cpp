@@ -8,7 +8,7 @@ namespace davuvi {
 bool EditTestMode::start(const std::function<void()>& apply, const RunRequest& request,
                          const PlayerSettings& settings, std::unique_ptr<PlayerClock> clock) {
   if (running_ || player_.isPlaying()) return false;
-  undo_.record_undo("Test");
+  undo_.record_undo(kTestLabel);
   apply();
   running_ = true;
   RunRequest preview = request;

@@ -99,24 +99,19 @@ bool HasRestrictions(const EventFilter& f) {
   return flags || ranges || channels;
 }
 
-FilterRangeCheck CheckFilterRange(std::span<const std::string> list, std::string_view fromText,
-                                  std::string_view toText) {
-  FilterRangeCheck check;
+Result<FilterRange> CheckFilterRange(std::span<const std::string> list, std::string_view fromText,
+                                     std::string_view toText) {
   const auto indexOf = [&](std::string_view text) {
     const auto it = std::find(list.begin(), list.end(), text);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
   };
-  for (std::string_view text : {fromText, toText}) {
-    if (indexOf(text) < 0) {
-      check.error = "Wrong value '" + std::string(text) +
-                    "'\n\nPlease open ComboBox and choose right spelling";
-      return check;
-    }
-  }
-  check.from = indexOf(fromText);
-  check.to = indexOf(toText);
-  if (check.to < check.from) check.error = "FROM must not be higher than TO";
-  return check;
+  for (std::string_view text : {fromText, toText})
+    if (indexOf(text) < 0)
+      return Failure("Wrong value '" + std::string(text) +
+                     "'\n\nPlease open ComboBox and choose right spelling");
+  const FilterRange range{indexOf(fromText), indexOf(toText)};
+  if (range.to < range.from) return Failure("FROM must not be higher than TO");
+  return range;
 }
 
 }  // namespace davuvi

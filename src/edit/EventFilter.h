@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Result.h"
 #include "core/Settings.h"
 
 namespace davuvi {
@@ -49,12 +50,11 @@ inline constexpr std::string_view kFilterRestrictionWarning =
 
 // The filter dialog's check of one range row: each combo text must be an entry of the row's
 // list, and from must not lie after to. Gives the indexes or the message.
-struct FilterRangeCheck {
+struct FilterRange {
   int from = 0;
   int to = 0;
-  std::optional<std::string> error;
 };
-FilterRangeCheck CheckFilterRange(std::span<const std::string> list, std::string_view fromText,
-                                  std::string_view toText);
+Result<FilterRange> CheckFilterRange(std::span<const std::string> list, std::string_view fromText,
+                                     std::string_view toText);
 
 }  // namespace davuvi

@@ -20,9 +20,9 @@ NotelengthOptions DefaultNotelengthOptions(std::int32_t ticksPerQuarter) {
 
 RangeCheck CheckNotelength(const Song& song, const NotelengthOptions& options,
                            std::string_view fromText, std::string_view thruText, bool testRunning) {
-  if (testRunning) return {{}, FieldError{std::string(kFirstStopTestMode), "", EditField::None}};
+  if (testRunning) return Failure(FieldError{std::string(kFirstStopTestMode), "", EditField::None});
   if (options.length != kWaveEndEntry && LeadingInteger(options.length) < 0)
-    return {{}, FieldError{"Number of ticks must be at least 0", "", EditField::Other}};
+    return Failure(FieldError{"Number of ticks must be at least 0", "", EditField::Other});
   return CheckEditRange(song, fromText, thruText);
 }
 

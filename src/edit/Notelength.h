@@ -12,12 +12,12 @@
 #include "edit/EventFilter.h"
 #include "edit/Quantize.h"
 #include "edit/Selection.h"
+#include "edit/UndoLabels.h"
 
 namespace davuvi {
 
 class Song;
 
-inline constexpr std::string_view kNotelengthLabel = "Notelength";
 inline constexpr std::string_view kNotelengthProgress = "Changing notelength...";
 // The filter dialog's rows for Notelength: NoteOn and WaveOn.
 inline constexpr std::string_view kNotelengthFilterContext = "volume";

@@ -67,16 +67,16 @@ std::vector<std::string> PitchNoteNames(const Song& song, const Selection& selec
 
 PitchCheck CheckPitch(const Song& song, const Selection& selection, const PitchOptions& options,
                       std::string_view fromText, std::string_view thruText, bool testRunning) {
-  if (testRunning) return {{}, FieldError{std::string(kFirstStopTestMode), "", EditField::None}};
+  if (testRunning) return Failure(FieldError{std::string(kFirstStopTestMode), "", EditField::None});
   const std::vector<std::string> names = PitchNoteNames(song, selection);
   const std::optional<int> source = KeyOfName(names, options.sourceNote);
-  if (!source) return {{}, WrongNote(options.sourceNote)};
+  if (!source) return Failure(WrongNote(options.sourceNote));
   const std::optional<int> target = KeyOfName(names, options.targetNote);
-  if (!target) return {{}, WrongNote(options.targetNote)};
-  RangeCheck check = CheckEditRange(song, fromText, thruText);
-  if (check.error) return {{}, std::move(check.error)};
+  if (!target) return Failure(WrongNote(options.targetNote));
+  const RangeCheck check = CheckEditRange(song, fromText, thruText);
+  if (!check) return Failure(check.error());
   const bool nothing = options.single ? *source == *target : options.semitones == 0;
-  return {check.range, std::nullopt, nothing};
+  return PitchPlan{*check, nothing};
 }
 
 bool RunPitch(Song& song, const Selection& selection, const EditRange& range,

@@ -12,12 +12,12 @@
 #include "edit/EditRun.h"
 #include "edit/EventFilter.h"
 #include "edit/Selection.h"
+#include "edit/UndoLabels.h"
 
 namespace davuvi {
 
 class Song;
 
-inline constexpr std::string_view kPitchLabel = "pitch";
 inline constexpr std::string_view kPitchProgress = "Changing pitch...";
 // The filter dialog's rows for Pitch: NoteOn and Poly Pressure.
 inline constexpr std::string_view kPitchFilterContext = "pitch";
@@ -35,13 +35,13 @@ struct PitchOptions {
   std::string targetNote = "E5";  // "to"
 };
 
-struct PitchCheck {
+struct PitchPlan {
   EditRange range;
-  std::optional<FieldError> error;
   // All with 0 semitones, or Single from a note to itself: the dialog closes without a change
   // or undo level.
   bool changesNothing = false;
 };
+using PitchCheck = Result<PitchPlan, FieldError>;
 
 // OK's checks in the dialog's order: a running test, the two note names (each must be an entry
 // of the list, exactly), From and thru, then whether there is anything to do.

@@ -74,11 +74,11 @@ QuantizeOptions DefaultQuantizeOptions(std::int32_t ticksPerQuarter) {
 
 RangeCheck CheckQuantize(const Song& song, const QuantizeOptions& options,
                          std::string_view fromText, std::string_view thruText, bool testRunning) {
-  if (testRunning) return {{}, FieldError{std::string(kFirstStopTestMode), "", EditField::None}};
+  if (testRunning) return Failure(FieldError{std::string(kFirstStopTestMode), "", EditField::None});
   if (LeadingInteger(options.positionGrid) < 2)
-    return {{}, FieldError{"Number of ticks must be at least 2", "", EditField::Other}};
+    return Failure(FieldError{"Number of ticks must be at least 2", "", EditField::Other});
   if (LeadingInteger(options.lengthGrid) < 2)
-    return {{}, FieldError{"Length must be at least 2", "", EditField::Other}};
+    return Failure(FieldError{"Length must be at least 2", "", EditField::Other});
   return CheckEditRange(song, fromText, thruText);
 }
 

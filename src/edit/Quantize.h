@@ -11,12 +11,12 @@
 #include "edit/EditRun.h"
 #include "edit/EventFilter.h"
 #include "edit/Selection.h"
+#include "edit/UndoLabels.h"
 
 namespace davuvi {
 
 class Song;
 
-inline constexpr std::string_view kQuantizeLabel = "Quantize";
 inline constexpr std::string_view kQuantizeProgress = "Quantize...";
 
 // The six entries of a grid combo box (also offered by Notelength): the grid in ticks, worked

@@ -7,17 +7,17 @@
 namespace davuvi {
 namespace {
 
-int MeasureOf(const Song& song, std::uint32_t tick) {
+Measure MeasureOf(const Song& song, std::uint32_t tick) {
   return song.TickToMeasure(tick);
 }
 
-bool HasEventInMeasures(const Song& song, const Track& track, int firstMeasure, int lastMeasure) {
-  const std::uint32_t from = song.MeasureToTick(static_cast<std::uint16_t>(firstMeasure));
-  const std::uint32_t to = song.MeasureToTick(static_cast<std::uint16_t>(lastMeasure + 1));
+bool HasEventInMeasures(const Song& song, const Track& track, Measure firstMeasure,
+                        Measure lastMeasure) {
+  const std::int64_t from = song.MeasureToTick(firstMeasure);
+  const std::int64_t to = song.MeasureToTick(lastMeasure + 1);
   const auto& events = track.events();
-  const auto it =
-      std::lower_bound(events.begin(), events.end(), from,
-                       [](const Event& e, std::uint32_t tick) { return e.tick < tick; });
+  const auto it = std::lower_bound(events.begin(), events.end(), from,
+                                   [](const Event& e, std::int64_t tick) { return e.tick < tick; });
   return it != events.end() && it->tick < to;
 }
 
@@ -39,7 +39,7 @@ MaybeSelection SelectAll(const Song& song) {
 }
 
 MaybeSelection SelectToRightEnd(const Song& song, const MaybeSelection& selection, int cursorTrack,
-                                int cursorMeasure) {
+                                Measure cursorMeasure) {
   if (selection) {
     std::uint32_t latest = 0;
     bool any = false;
@@ -49,7 +49,7 @@ MaybeSelection SelectToRightEnd(const Song& song, const MaybeSelection& selectio
       latest = std::max(latest, track[track.lastIndex()].tick);
       any = true;
     }
-    const int right = any ? MeasureOf(song, latest) : -1;
+    const Measure right = any ? MeasureOf(song, latest) : -1;
     if (right <= selection->firstMeasure) return std::nullopt;
     Selection moved = *selection;
     moved.lastMeasure = right;
@@ -57,13 +57,13 @@ MaybeSelection SelectToRightEnd(const Song& song, const MaybeSelection& selectio
   }
   const Track& track = song.track(cursorTrack);
   if (track.empty()) return std::nullopt;
-  const int last = MeasureOf(song, track[track.lastIndex()].tick);
+  const Measure last = MeasureOf(song, track[track.lastIndex()].tick);
   if (last < cursorMeasure) return std::nullopt;
   return Selection{cursorTrack, cursorTrack, cursorMeasure, last};
 }
 
 MaybeSelection SelectToBottom(const Song& song, const MaybeSelection& selection, int cursorTrack,
-                              int cursorMeasure) {
+                              Measure cursorMeasure) {
   Selection result =
       selection.value_or(Selection{cursorTrack, cursorTrack, cursorMeasure, cursorMeasure});
   int bottom = -1;

@@ -8,12 +8,14 @@
 namespace davuvi {
 
 class Song;
+// A measure number, 0-based (as in song/Song.h).
+using Measure = std::int64_t;
 
 struct Selection {
   int firstTrack = 0;
   int lastTrack = 0;
-  int firstMeasure = 0;
-  int lastMeasure = 0;
+  Measure firstMeasure = 0;
+  Measure lastMeasure = 0;
   friend bool operator==(const Selection&, const Selection&) = default;
 };
 
@@ -27,11 +29,11 @@ MaybeSelection SelectAll(const Song& song);
 // (released when that is not right of the left edge); without one, the cursor track alone from
 // the cursor measure to the measure of its last Event.
 MaybeSelection SelectToRightEnd(const Song& song, const MaybeSelection& selection, int cursorTrack,
-                                int cursorMeasure);
+                                Measure cursorMeasure);
 
 // The bottom edge moves down to the lowest track below the first that has an Event inside the
 // selected measures; without a Selection the cursor cell is the start.
 MaybeSelection SelectToBottom(const Song& song, const MaybeSelection& selection, int cursorTrack,
-                              int cursorMeasure);
+                              Measure cursorMeasure);
 
 }  // namespace davuvi

@@ -9,29 +9,20 @@
 
 namespace davuvi {
 
-std::optional<std::string> CheckSetEventsSelection(const Selection& selection) {
-  if (selection.firstTrack != selection.lastTrack) return std::string(kSetEventsNeedsOneTrack);
-  return std::nullopt;
+Status CheckSetEventsSelection(const Selection& selection) {
+  if (selection.firstTrack != selection.lastTrack)
+    return Failure(std::string(kSetEventsNeedsOneTrack));
+  return {};
 }
 
-std::optional<FieldError> CheckSetEvents(const SetEventsOptions& options) {
+FieldCheck CheckSetEvents(const SetEventsOptions& options) {
   // The count is checked because it sizes what is inserted: zero would divide the range by
   // nothing, and a mistyped huge number would fill the memory.
   if (options.count < 1 || options.count > kMaxSetEvents)
-    return FieldError{std::string(kEventCountOutOfRange), "", EditField::Other};
+    return Failure(FieldError{std::string(kEventCountOutOfRange), "", EditField::Other});
   if (options.channel < 0 || options.channel > 15)
-    return FieldError{std::string(kUnknownChannel), "", EditField::Other};
-  const ControllerTarget& target = options.target;
-  const auto wrong = [](int value) {
-    return FieldError{"Wrong value '" + std::to_string(value) +
-                          "'\n\nPlease open ComboBox and choose right spelling",
-                      "", EditField::Other};
-  };
-  if (target.index < 0 || target.index >= InfoOf(target.type).indexCount)
-    return wrong(target.index);
-  if (target.type == ValueEventType::DrumNrpn && (target.drumKey < 0 || target.drumKey > 127))
-    return wrong(target.drumKey);
-  return std::nullopt;
+    return Failure(FieldError{std::string(kUnknownChannel), "", EditField::Other});
+  return CheckControllerTarget(options.target);
 }
 
 bool RunSetControllerEvents(Song& song, const Selection& selection, const EditRange& range,

@@ -8,10 +8,10 @@
 
 #include "edit/ControllerTarget.h"
 #include "edit/EditRun.h"
+#include "edit/UndoLabels.h"
 
 namespace davuvi {
 
-inline constexpr std::string_view kSetEventsLabel = "Set events";
 inline constexpr std::string_view kSetEventsNeedsOneTrack =
     "By contrast to some other edit functions\n'set controller events' can only be applied to a "
     "selection inside a single track.\nPlease make a selection which does not reach across many "
@@ -28,10 +28,10 @@ struct SetEventsOptions {
 };
 
 // The menu command's check: the Selection must lie inside one track.
-std::optional<std::string> CheckSetEventsSelection(const Selection& selection);
+Status CheckSetEventsSelection(const Selection& selection);
 
 // After the From and thru checks: the number of events, the channel, the index and drum key.
-std::optional<FieldError> CheckSetEvents(const SetEventsOptions& options);
+FieldCheck CheckSetEvents(const SetEventsOptions& options);
 
 // The new Events all carry the value 64. Gives true when Events were inserted.
 bool RunSetControllerEvents(Song& song, const Selection& selection, const EditRange& range,

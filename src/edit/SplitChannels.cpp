@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "device/InstrumentCatalogue.h"
 #include "edit/PlayOrder.h"
@@ -32,7 +33,8 @@ bool NoteLike(std::uint8_t type) {
 
 // The group an Event goes to.
 int GroupOf(const Event& event, PartType part, const SplitOptions& options) {
-  if (!IsChannelStatus(event.status)) return 0;
+  // A channel prefix carries a channel but belongs with the text it prefixes.
+  if (!IsChannelStatus(event.status) || event.type() == EventType::ChanPrefx) return 0;
   const int first = 1 + event.channel() * kGroupsPerChannel;
   const std::uint8_t type = event.type();
   if (!NoteLike(type)) return first;
@@ -83,15 +85,15 @@ SplitOptions SplitDefaults(const Song& song) {
   return {.drums = true, .sfx = DetermineSongCharacter(song) == DeviceMode::XG};
 }
 
-std::optional<std::string> CheckSplitChannels(const MaybeSelection& selection) {
-  if (selection) return SingleTrackMessage("split channels");
-  return std::nullopt;
+Status CheckSplitChannels(const MaybeSelection& selection) {
+  if (selection) return Failure(SingleTrackMessage("split channels"));
+  return {};
 }
 
-std::optional<std::string> CheckSplitTrack(const Song& song, int cursorTrack) {
+Status CheckSplitTrack(const Song& song, int cursorTrack) {
   if (cursorTrack < 0 || cursorTrack >= kTrackSlots || song.track(cursorTrack).empty())
-    return std::string(kSplitTrackEmpty);
-  return std::nullopt;
+    return Failure(std::string(kSplitTrackEmpty));
+  return {};
 }
 
 std::vector<PartType> PartTypesOfTrack(const Song& song, int slot, DeviceMode powerOnMode) {
@@ -112,29 +114,41 @@ std::string PartInstrumentName(PartType part, int key) {
   return name.empty() ? "Drum key " + std::to_string(key) : std::string(name);
 }
 
-SplitResult RunSplitChannels(Song& song, int cursorTrack, const SplitOptions& options,
-                             DeviceMode powerOnMode, EditListener* listener) {
-  if (auto empty = CheckSplitTrack(song, cursorTrack)) return {false, std::move(empty)};
-
+Result<SplitPlan> PlanSplitChannels(const Song& song, int cursorTrack, const SplitOptions& options,
+                                    DeviceMode powerOnMode) {
+  if (Status empty = CheckSplitTrack(song, cursorTrack); !empty) return Failure(empty.error());
+  SplitPlan plan;
+  plan.cursorTrack = cursorTrack;
+  plan.options = options;
   const Track& source = song.track(cursorTrack);
   const std::size_t count = static_cast<std::size_t>(source.eventCount());
-  std::vector<PartType> parts = options.drums || options.sfx
-                                    ? PartTypesOfTrack(song, cursorTrack, powerOnMode)
-                                    : std::vector<PartType>(count, PartType::Normal);
+  plan.parts = options.drums || options.sfx ? PartTypesOfTrack(song, cursorTrack, powerOnMode)
+                                            : std::vector<PartType>(count, PartType::Normal);
 
   // A counting sort by group keeps the source order inside each group.
-  std::vector<int> groupOf(count);
-  std::vector<std::size_t> start(kGroups + 1, 0);
+  plan.groupOf.resize(count);
+  plan.start.assign(kGroups + 1, 0);
   for (std::size_t i = 0; i < count; ++i) {
-    groupOf[i] = GroupOf(source[static_cast<int>(i)], parts[i], options);
-    ++start[static_cast<std::size_t>(groupOf[i]) + 1];
+    plan.groupOf[i] = GroupOf(source[static_cast<int>(i)], plan.parts[i], options);
+    ++plan.start[static_cast<std::size_t>(plan.groupOf[i]) + 1];
   }
   int groups = 0;
   for (int g = 0; g < kGroups; ++g) {
-    if (start[static_cast<std::size_t>(g) + 1] > 0) ++groups;
-    start[static_cast<std::size_t>(g) + 1] += start[static_cast<std::size_t>(g)];
+    if (plan.start[static_cast<std::size_t>(g) + 1] > 0) ++groups;
+    plan.start[static_cast<std::size_t>(g) + 1] += plan.start[static_cast<std::size_t>(g)];
   }
-  if (!FitsBelow(song, cursorTrack, groups)) return {false, std::string(kSplitNoRoom)};
+  if (!FitsBelow(song, cursorTrack, groups)) return Failure(std::string(kSplitNoRoom));
+  return plan;
+}
+
+bool RunSplitChannels(Song& song, const SplitPlan& plan, EditListener* listener) {
+  const int cursorTrack = plan.cursorTrack;
+  const std::vector<PartType>& parts = plan.parts;
+  const std::vector<int>& groupOf = plan.groupOf;
+  const std::vector<std::size_t>& start = plan.start;
+  const SplitOptions& options = plan.options;
+  const std::size_t count = groupOf.size();
+  assert(song.track(cursorTrack).eventCount() == static_cast<int>(count));
 
   std::vector<std::size_t> order(count);
   {
@@ -161,7 +175,7 @@ SplitResult RunSplitChannels(Song& song, int cursorTrack, const SplitOptions& op
   RemoveTrack(song, cursorTrack);
   RecomputeChannelLabels(song);
   run.changed();
-  return {true, std::nullopt};
+  return true;
 }
 
 }  // namespace davuvi

@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Result.h"
 #include "device/DeviceMode.h"
 #include "edit/EditRun.h"
+#include "edit/UndoLabels.h"
 
 namespace davuvi {
 
-inline constexpr std::string_view kSplitChannelsLabel = "Split Channels";
 inline constexpr std::string_view kSplitTrackEmpty =
     "Can't split channels, current track is empty !";
 // Splitting would push a track that holds Events out of the last slot.
@@ -31,9 +32,9 @@ struct SplitOptions {
 SplitOptions SplitDefaults(const Song& song);
 
 // Refuses while a Selection exists.
-std::optional<std::string> CheckSplitChannels(const MaybeSelection& selection);
+Status CheckSplitChannels(const MaybeSelection& selection);
 // When the dialog opens: the cursor track must hold Events (kSplitTrackEmpty).
-std::optional<std::string> CheckSplitTrack(const Song& song, int cursorTrack);
+Status CheckSplitTrack(const Song& song, int cursorTrack);
 
 // What a channel is at a moment of the Song.
 enum class PartType : std::uint8_t { Normal, Drum, SfxKit };
@@ -48,12 +49,24 @@ std::vector<PartType> PartTypesOfTrack(const Song& song, int slot,
 // The name of a drum or SFX instrument by its key, for the new track of that instrument.
 std::string PartInstrumentName(PartType part, int key);
 
-struct SplitResult {
-  bool changed = false;
-  std::optional<std::string> error;  // kSplitTrackEmpty or kSplitNoRoom; nothing changed
+// A split worked out before anything changes: which new track each Event of the cursor track goes
+// to, and the names of the new tracks.
+struct SplitPlan {
+  int cursorTrack = 0;
+  SplitOptions options;
+  std::vector<PartType> parts;     // per Event of the cursor track
+  std::vector<int> groupOf;        // per Event: its group, in the order the tracks are made
+  std::vector<std::size_t> start;  // per group: where its Events begin in the sorted order
 };
 
-SplitResult RunSplitChannels(Song& song, int cursorTrack, const SplitOptions& options,
-                             DeviceMode powerOnMode, EditListener* listener);
+// The checks and the plan: the cursor track must hold Events (kSplitTrackEmpty), and the new
+// tracks must fit without pushing a used track out of the last slot (kSplitNoRoom).
+Result<SplitPlan> PlanSplitChannels(const Song& song, int cursorTrack, const SplitOptions& options,
+                                    DeviceMode powerOnMode);
+
+// Makes the planned tracks and removes the cursor track; the caller has taken the undo level
+// (kSplitChannelsLabel). Channel-less Events (text, Sysex, channel prefixes) share the first new
+// track.
+bool RunSplitChannels(Song& song, const SplitPlan& plan, EditListener* listener);
 
 }  // namespace davuvi

@@ -23,14 +23,14 @@ std::string SingleTrackMessage(std::string_view command) {
          "' can only be applied to a single track.\nPlease release selection.";
 }
 
-std::optional<std::string> CheckInsertTrack(const MaybeSelection& selection) {
-  if (selection) return SingleTrackMessage("insert track");
-  return std::nullopt;
+Status CheckInsertTrack(const MaybeSelection& selection) {
+  if (selection) return Failure(SingleTrackMessage("insert track"));
+  return {};
 }
 
-std::optional<std::string> CheckDeleteTrack(const MaybeSelection& selection) {
-  if (selection) return SingleTrackMessage("delete track");
-  return std::nullopt;
+Status CheckDeleteTrack(const MaybeSelection& selection) {
+  if (selection) return Failure(SingleTrackMessage("delete track"));
+  return {};
 }
 
 void InsertEmptyTrack(Song& song, int slot) {

@@ -6,19 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/Result.h"
 #include "edit/EditRun.h"
+#include "edit/UndoLabels.h"
 
 namespace davuvi {
-
-inline constexpr std::string_view kInsertTrackLabel = "Insert Track";
-inline constexpr std::string_view kDeleteTrackLabel = "Delete Track";
 
 // The single-track message of a command ("insert track", "delete track", "split channels").
 std::string SingleTrackMessage(std::string_view command);
 
 // Refuses while a Selection exists.
-std::optional<std::string> CheckInsertTrack(const MaybeSelection& selection);
-std::optional<std::string> CheckDeleteTrack(const MaybeSelection& selection);
+Status CheckInsertTrack(const MaybeSelection& selection);
+Status CheckDeleteTrack(const MaybeSelection& selection);
 
 // The model steps: slot..254 move one down and slot becomes a new empty track; or slot is freed,
 // slot+1..255 move one up and slot 255 becomes a new empty track.

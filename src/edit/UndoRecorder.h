@@ -2,7 +2,7 @@
 // Taking an undo level before the Song changes, and going back to it: what the edit functions,
 // the editors and recording need of the undo stack.
 
-#include <string_view>
+#include "edit/UndoLabels.h"
 
 namespace davuvi {
 
@@ -10,7 +10,7 @@ class UndoRecorder {
  public:
   virtual ~UndoRecorder() = default;
   // Keeps the Song as it is now under label, so one Undo brings it back.
-  virtual void record_undo(std::string_view label) = 0;
+  virtual void record_undo(const UndoLabel& label) = 0;
   // Brings back the Song of the last level and drops the level; false when there is none.
   virtual bool undo() = 0;
 };

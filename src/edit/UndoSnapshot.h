@@ -49,7 +49,7 @@ struct SnapshotCorrection {
 
 // Reads an undo snapshot image into song without a question or a notice and without the limit
 // of open notes a file read has; false when the image is not a MIDI file.
-bool ReadSnapshotImage(Song& song, std::span<const std::uint8_t> image);
+[[nodiscard]] bool ReadSnapshotImage(Song& song, std::span<const std::uint8_t> image);
 
 // What song needs on top of readBack, the Song its image reads back as.
 SnapshotCorrection CorrectionOf(const Song& song, const Song& readBack);

@@ -12,10 +12,6 @@
 namespace davuvi {
 namespace {
 
-bool Contains(std::string_view text, std::string_view piece) {
-  return text.find(piece) != std::string_view::npos;
-}
-
 // A directory only this process uses, so two running copies never share snapshot files.
 std::filesystem::path MakePrivateDirectory() {
   std::error_code error;
@@ -81,16 +77,11 @@ std::string_view UndoStack::label(int level) const {
   return levels_[static_cast<std::size_t>(level)].label;
 }
 
-bool UndoStack::coalesces(std::string_view label) const {
-  if (empty()) return false;
-  const std::string_view top = topLabel();
-  if (label == kDeleteLabel || label == kInsertLabel) return top == label;
-  for (std::string_view run : {kTempoChangesRun, kMeterChangesRun, kKeyChangesRun})
-    if (Contains(label, run) && Contains(top, run)) return true;
-  return false;
+bool UndoStack::coalesces(const UndoLabel& label) const {
+  return !empty() && !label.run.empty() && levels_.back().run == label.run;
 }
 
-void UndoStack::record_undo(std::string_view label) {
+void UndoStack::record_undo(const UndoLabel& label) {
   if (coalesces(label)) return;
   if (levelCount() == kUndoLevels) {
     std::error_code ignored;
@@ -98,7 +89,9 @@ void UndoStack::record_undo(std::string_view label) {
     levels_.pop_front();
   }
   Level level;
-  level.label = std::string(label);
+  level.label = std::string(label.text);
+  level.effects = label.effects;
+  level.run = std::string(label.run);
   level.number = ++counter_;
   const std::vector<std::uint8_t> image = EncodeSong(song_);
   const std::filesystem::path path = fileOf(level.number);
@@ -140,16 +133,13 @@ UndoOutcome UndoStack::undo(UndoKind kind) {
   if (!restore(level)) return outcome;
   outcome.restored = true;
   outcome.label = level.label;
-  const std::string_view label = outcome.label;
-  if (Contains(label, kChannelChangeLabel) || Contains(label, kDeleteTrackLabel) ||
-      Contains(label, kInsertTrackLabel) || Contains(label, kSplitChannelsLabel)) {
+  if (HasEffect(level.effects, UndoEffect::ChannelLabels)) {
     RecomputeChannelLabels(song_);
     outcome.channelLabelsRecomputed = true;
     if (listener_) listener_->channelLabelsChanged();
   }
   outcome.sound = kind == UndoKind::Command && settings_.general.soundefx &&
-                  !Contains(label, kDropLabel) && !Contains(label, kTestLabel) &&
-                  !Contains(label, kCreditsLabel);
+                  !HasEffect(level.effects, UndoEffect::Silent);
   if (outcome.sound && listener_) listener_->playSound(kUndoSound);
   std::error_code ignored;
   std::filesystem::remove(fileOf(level.number), ignored);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "edit/UndoLabels.h"
 #include "edit/UndoRecorder.h"
 #include "edit/UndoSnapshot.h"
 
@@ -23,23 +24,6 @@ inline constexpr int kUndoLevels = 100;
 inline constexpr std::string_view kUndoFilePrefix = "~orvundo";
 // Sound resource played after an Undo command when the sound effects are on.
 inline constexpr int kUndoSound = 540;
-
-// Labels of the runs that make one level however often they are repeated.
-inline constexpr std::string_view kDeleteLabel = "Delete";
-inline constexpr std::string_view kInsertLabel = "Insert";
-inline constexpr std::string_view kTempoChangesRun = "tempo changes";
-inline constexpr std::string_view kMeterChangesRun = "meter changes";
-inline constexpr std::string_view kKeyChangesRun = "key changes";
-
-// Labels an undo of which needs the channel labels of every track found again.
-inline constexpr std::string_view kChannelChangeLabel = "Channel change";
-inline constexpr std::string_view kDeleteTrackLabel = "Delete Track";
-inline constexpr std::string_view kInsertTrackLabel = "Insert Track";
-inline constexpr std::string_view kSplitChannelsLabel = "Split Channels";
-// Labels whose undo makes no sound.
-inline constexpr std::string_view kDropLabel = "Drop";
-inline constexpr std::string_view kTestLabel = "Test";
-inline constexpr std::string_view kCreditsLabel = "Credits";
 
 // What the owner of the stack hears: the Edit menu must be brought up to date
 // (update_edit_menu), and after an undo the sound effect to play.
@@ -71,7 +55,7 @@ class UndoStack final : public UndoRecorder {
   UndoStack(const UndoStack&) = delete;
   UndoStack& operator=(const UndoStack&) = delete;
 
-  void record_undo(std::string_view label) override;
+  void record_undo(const UndoLabel& label) override;
   // The Undo command; false when there was nothing to restore.
   bool undo() override { return undo(UndoKind::Command).restored; }
   UndoOutcome undo(UndoKind kind);
@@ -93,6 +77,8 @@ class UndoStack final : public UndoRecorder {
  private:
   struct Level {
     std::string label;
+    UndoEffect effects = UndoEffect::None;
+    std::string run;
     std::int64_t number = 0;
     std::uint64_t size = 0;  // of the file as written, checked before it is read back
     std::size_t hash = 0;
@@ -101,7 +87,7 @@ class UndoStack final : public UndoRecorder {
     std::unique_ptr<Song> inMemory;
   };
 
-  bool coalesces(std::string_view label) const;
+  bool coalesces(const UndoLabel& label) const;
   bool restore(Level& level);
   void changed();
 

@@ -67,13 +67,10 @@ RangeCheck CheckValueDialog(const Song& song, std::string_view fromText, std::st
   if (!options.linear) {
     const bool inside = options.relative ? options.fixedValue >= -100 && options.fixedValue <= 100
                                          : options.fixedValue >= 0 && options.fixedValue <= 127;
-    if (!inside) {
-      RangeCheck check;
-      check.error =
+    if (!inside)
+      return Failure(
           FieldError{std::string(options.relative ? kPercentOutOfRange : kFixValueOutOfRange), "",
-                     EditField::Other};
-      return check;
-    }
+                     EditField::Other});
   }
   return CheckEditRange(song, fromText, thruText, false);
 }

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "edit/EditRun.h"
+#include "edit/UndoLabels.h"
 #include "edit/ValueChange.h"
 
 namespace davuvi {
 
-inline constexpr std::string_view kVolumeLabel = "Volume";
 inline constexpr std::string_view kVolumeCaption = "Volume (Databyte 2 of Note On events)";
 
 // Gives true when at least one Event was set.

@@ -607,7 +607,7 @@ bool SaveSettings(const Settings& settings, const fs::path& file, std::string* e
   const std::string text = FormatIni(sections);
   const FileWriteResult written = ReplaceFileAtomically(
       target, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600);
-  if (!written.ok) return SetError(error, "Cannot write " + Quoted(target) + ": " + written.error);
+  if (!written) return SetError(error, "Cannot write " + Quoted(target) + ": " + written.error());
   return true;
 }
 

@@ -135,10 +135,9 @@ void CMidiThread::startUp() {
   if (render && !(sampler_ && sampler_->hasStreams())) listener_->showMessage(kNothingToRender);
   if (request_.kind == RunKind::Record) {
     countIn_.store(true);
-    const std::uint16_t measure = song_.TickToMeasure(request_.startTick);
-    countInMeasureStart_ = song_.MeasureToTick(measure);
-    countInMeasureLength_ =
-        song_.MeasureToTick(static_cast<std::uint16_t>(measure + 1)) - countInMeasureStart_;
+    const Measure measure = song_.TickToMeasure(request_.startTick);
+    countInMeasureStart_ = HeldToTicks(song_.MeasureToTick(measure));
+    countInMeasureLength_ = HeldToTicks(song_.MeasureToTick(measure + 1)) - countInMeasureStart_;
     listener_->countInOpened();
     if (recording_) recording_->begin();
   }

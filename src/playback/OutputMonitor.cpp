@@ -43,11 +43,7 @@ std::vector<std::string> OutputMonitor::lines() const {
 }
 
 std::string MonitorPosition(const Song& song, std::uint32_t tick) {
-  const Mbt position = song.TickToMbt(tick);
-  char text[32];
-  std::snprintf(text, sizeof text, "%03d:%02d:%03d", position.measure + 1, position.beat + 1,
-                position.tick);
-  return text;
+  return MbtText(song.TickToMbt(tick), 3);
 }
 
 std::string MonitorBytes(std::span<const std::uint8_t> bytes) {

@@ -33,20 +33,19 @@ std::uint32_t LastSoundingTick(const Song& song, const WaveDuration& waveDuratio
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(last, 0xFFFFFFFEu));
 }
 
-std::uint32_t PlayStartTick(const Song& song, std::uint16_t cursorMeasure) {
-  return song.MeasureToTick(cursorMeasure);
+std::uint32_t PlayStartTick(const Song& song, std::int64_t cursorMeasure) {
+  return HeldToTicks(song.MeasureToTick(cursorMeasure));
 }
 
-std::uint32_t MeasureEndTick(const Song& song, std::uint16_t measure) {
-  return song.MeasureToTick(static_cast<std::uint16_t>(measure + 1)) - 1;
+std::uint32_t MeasureEndTick(const Song& song, std::int64_t measure) {
+  return HeldToTicks(song.MeasureToTick(measure + 1) - 1);
 }
 
-std::uint32_t PlayEndTick(const Song& song, std::uint16_t cursorMeasure,
+std::uint32_t PlayEndTick(const Song& song, std::int64_t cursorMeasure,
                           std::optional<MeasureRange> selection, const WaveDuration& waveDuration) {
   if (selection) return MeasureEndTick(song, selection->last);
-  const std::uint16_t lastMeasure = song.TickToMeasure(LastSoundingTick(song, waveDuration));
-  const auto endMeasure = static_cast<std::uint16_t>(std::max<int>(lastMeasure + 2, cursorMeasure));
-  return song.MeasureToTick(endMeasure);
+  const Measure lastMeasure = song.TickToMeasure(LastSoundingTick(song, waveDuration));
+  return HeldToTicks(song.MeasureToTick(std::max(lastMeasure + 2, cursorMeasure)));
 }
 
 }  // namespace davuvi

@@ -16,23 +16,24 @@ using WaveDuration = std::function<double(const Event& waveOn)>;
 
 // The measures a selection covers, 0-based and inclusive.
 struct MeasureRange {
-  std::uint16_t first = 0;
-  std::uint16_t last = 0;
+  std::int64_t first = 0;
+  std::int64_t last = 0;
 };
 
 // The largest tick at which anything still sounds: every Event's tick, plus its length for a
 // NoteOn or WaveOn; a WaveOn that plays its whole wave counts the wave's duration.
 std::uint32_t LastSoundingTick(const Song& song, const WaveDuration& waveDuration = {});
 
-std::uint32_t PlayStartTick(const Song& song, std::uint16_t cursorMeasure);
+// The first tick of the cursor measure, held to the last tick there is.
+std::uint32_t PlayStartTick(const Song& song, std::int64_t cursorMeasure);
 
 // With a selection, its last tick; otherwise the first tick of the measure two measures after
 // the one holding the last sounding tick, but not before the cursor measure.
-std::uint32_t PlayEndTick(const Song& song, std::uint16_t cursorMeasure,
+std::uint32_t PlayEndTick(const Song& song, std::int64_t cursorMeasure,
                           std::optional<MeasureRange> selection,
                           const WaveDuration& waveDuration = {});
 
-// The last tick of a measure.
-std::uint32_t MeasureEndTick(const Song& song, std::uint16_t measure);
+// The last tick of a measure, held to the last tick there is.
+std::uint32_t MeasureEndTick(const Song& song, std::int64_t measure);
 
 }  // namespace davuvi

@@ -56,7 +56,7 @@ std::optional<std::vector<std::uint8_t>> EncodeInstrumentGroup(const InstrumentG
 FileWriteResult WriteInstrumentGroup(const std::filesystem::path& path,
                                      const InstrumentGroupNames& names) {
   const auto bytes = EncodeInstrumentGroup(names);
-  if (!bytes) return {false, "a sample name contains \",\" or \";\""};
+  if (!bytes) return Failure("a sample name contains \",\" or \";\"");
   return ReplaceFileAtomically(path, *bytes);
 }
 

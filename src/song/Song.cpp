@@ -2,18 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace davuvi {
 
-namespace {
-constexpr std::uint32_t ClampTick(std::int64_t value) {
-  if (value < 0) return 0;
-  if (value > std::numeric_limits<std::uint32_t>::max())
-    return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(value);
+std::string MbtText(const Mbt& position, int measureDigits) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%0*lld:%02d:%03d", measureDigits,
+                static_cast<long long>(position.measure + 1), position.beat + 1, position.tick);
+  return text;
 }
-}  // namespace
 
 Song::Song() {
   ResetMaps();
@@ -66,48 +65,65 @@ Mbt Song::TickToMbt(std::uint32_t tick) const {
     measure += measures;
     accumulated = segmentStart + measures * ticksPerMeasure;
   }
-  if (accumulated >= t) return {static_cast<std::int32_t>(measure), 0, 0};
-  return {static_cast<std::int32_t>(measure),
-          static_cast<std::int32_t>((t - accumulated) / ticksPerBeat),
+  if (accumulated >= t) return {measure, 0, 0};
+  return {measure, static_cast<std::int32_t>((t - accumulated) / ticksPerBeat),
           static_cast<std::int32_t>((t - accumulated) % ticksPerBeat)};
 }
 
-TickOrMessage Song::MbtToTick(std::int32_t measure, std::int32_t beat, std::int32_t tick) const {
-  if (measure < 0) return {0, "measure minimum is 1"};
-  if (beat < 0) return {0, "beat minimum is 1"};
-  if (tick < 0) return {0, "tick minimum is 0"};
+namespace {
+// Far past the largest Tick the sums stop growing, so they never overflow; up to there they are
+// exact.
+constexpr std::int64_t kBeyondTicks = std::int64_t{1} << 62;
 
-  std::int64_t reached = 0;
-  std::int64_t accumulated = 0;
+std::int64_t AddMeasures(std::int64_t tick, Measure measures, std::int64_t ticksPerMeasure) {
+  if (ticksPerMeasure > 0 && measures > (kBeyondTicks - tick) / ticksPerMeasure)
+    return kBeyondTicks;
+  return std::min(kBeyondTicks, tick + measures * ticksPerMeasure);
+}
+}  // namespace
+
+Result<std::uint32_t> Song::MbtToTick(Measure measure, std::int32_t beat, std::int32_t tick) const {
+  if (measure < 0) return Failure("measure minimum is 1");
+  if (beat < 0) return Failure("beat minimum is 1");
+  if (tick < 0) return Failure("tick minimum is 0");
+
+  const MeasureStart start = StartOf(measure);
+  if (beat > start.numerator - 1)
+    return Failure("beat maximum is " + std::to_string(start.numerator));
+  if (tick > start.ticksPerBeat - 1)
+    return Failure("tick maximum is " + std::to_string(start.ticksPerBeat - 1));
+  const std::int64_t position = start.tick + std::int64_t{beat} * start.ticksPerBeat + tick;
+  if (!FitsInTicks(position))
+    return Failure("measure maximum is " + std::to_string(TickToMeasure(kLargestTick) + 1));
+  return static_cast<std::uint32_t>(position);
+}
+
+Song::MeasureStart Song::StartOf(Measure measure) const {
+  MeasureStart start;
+  start.ticksPerBeat = ticksPerQuarter > 0 ? ticksPerQuarter : 1;
+  Measure reached = 0;
   std::int64_t ticksPerMeasure = 0;
-  std::int64_t ticksPerBeat = ticksPerQuarter > 0 ? ticksPerQuarter : 1;
-  std::int64_t numerator = 4;
   const std::size_t entries = std::min(meterMap.size(), kMapCapacity);
   for (std::size_t i = 0; i < entries; ++i) {
     const MeterEntry& entry = meterMap[i];
     if (entry.measure > measure) break;
-    accumulated += (entry.measure - reached) * ticksPerMeasure;
+    start.tick = AddMeasures(start.tick, entry.measure - reached, ticksPerMeasure);
     reached = entry.measure;
-    numerator = entry.numerator;
-    ticksPerBeat = TicksPerBeat(entry.denominator);
-    ticksPerMeasure = entry.numerator * ticksPerBeat;
+    start.numerator = entry.numerator;
+    start.ticksPerBeat = TicksPerBeat(entry.denominator);
+    ticksPerMeasure = std::int64_t{entry.numerator} * start.ticksPerBeat;
     if (entry.measure == measure) break;
   }
-  accumulated += (measure - reached) * ticksPerMeasure;
-
-  if (beat > numerator - 1) return {0, "beat maximum is " + std::to_string(numerator)};
-  accumulated += beat * ticksPerBeat;
-  if (tick > ticksPerBeat - 1) return {0, "tick maximum is " + std::to_string(ticksPerBeat - 1)};
-  accumulated += tick;
-  return {ClampTick(accumulated), {}};
+  start.tick = AddMeasures(start.tick, measure - reached, ticksPerMeasure);
+  return start;
 }
 
-std::uint32_t Song::MeasureToTick(std::uint16_t measure) const {
-  return MbtToTick(measure, 0, 0).tick;
+std::int64_t Song::MeasureToTick(Measure measure) const {
+  return StartOf(std::max<Measure>(measure, 0)).tick;
 }
 
-std::uint16_t Song::TickToMeasure(std::uint32_t tick) const {
-  return static_cast<std::uint16_t>(TickToMbt(tick).measure);
+Measure Song::TickToMeasure(std::uint32_t tick) const {
+  return TickToMbt(tick).measure;
 }
 
 double Song::TickToMs(std::int64_t tick) const {

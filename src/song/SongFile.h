@@ -15,11 +15,11 @@ namespace davuvi {
 // when the user cancelled. Before a read, the Event arrays' memory may be kept for the new Events
 // (the reader gives back what it does not use).
 enum class EventArrays { Release, KeepForReading };
-bool ClearSong(Song& song, bool quiet, Prompter& prompter,
-               EventArrays arrays = EventArrays::Release);
+[[nodiscard]] bool ClearSong(Song& song, bool quiet, Prompter& prompter,
+                             EventArrays arrays = EventArrays::Release);
 
 // File New: ClearSong, then no file name, 120 Ticks per quarter.
-bool NewSong(Song& song, Prompter& prompter);
+[[nodiscard]] bool NewSong(Song& song, Prompter& prompter);
 
 // File Open: reads the file and, when it was read, takes its name and path as the Song's.
 ReadResult OpenSong(Song& song, const std::filesystem::path& path, Settings& settings,
@@ -27,8 +27,8 @@ ReadResult OpenSong(Song& song, const std::filesystem::path& path, Settings& set
 
 // File Save: writes to the Song's path, or runs Save As when it has none. On success the file
 // name is kept and SongModified cleared.
-bool SaveSong(Song& song, Prompter& prompter);
+[[nodiscard]] bool SaveSong(Song& song, Prompter& prompter);
 // File Save As: asks for a path, then saves there.
-bool SaveSongAs(Song& song, Prompter& prompter);
+[[nodiscard]] bool SaveSongAs(Song& song, Prompter& prompter);
 
 }  // namespace davuvi

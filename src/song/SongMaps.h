@@ -18,7 +18,7 @@ struct TempoEntry {
 struct MeterEntry {
   std::int32_t numerator = 4;
   std::int32_t denominator = 4;  // 1, 2, 4, 8, 16 or 32
-  std::int32_t measure = 0;      // 0-based measure the meter starts at
+  std::int64_t measure = 0;      // 0-based measure the meter starts at
   friend bool operator==(const MeterEntry&, const MeterEntry&) = default;
 };
 

@@ -3,6 +3,7 @@
 // ascending tick order (Events at one tick keep the order in which they arrived).
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,8 +50,14 @@ class Track {
     return last < 0 ? -1 : (last / kBlock) * kBlock + kBlock - 1;
   }
 
-  const Event& operator[](int index) const { return events_[static_cast<std::size_t>(index)]; }
-  Event& operator[](int index) { return events_[static_cast<std::size_t>(index)]; }
+  const Event& operator[](int index) const {
+    assert(index >= 0 && index < eventCount());
+    return events_[static_cast<std::size_t>(index)];
+  }
+  Event& operator[](int index) {
+    assert(index >= 0 && index < eventCount());
+    return events_[static_cast<std::size_t>(index)];
+  }
 
   // Appends at the end of the array; the caller keeps the tick order.
   void append(Event event) { events_.push_back(std::move(event)); }

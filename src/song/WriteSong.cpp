@@ -89,7 +89,7 @@ class TrackWriter {
     sink_.text(data);
   }
   std::uint32_t MeterTick(std::size_t index) const {
-    return song_.MbtToTick(song_.meterMap[index].measure, 0, 0).tick;
+    return HeldToTicks(song_.MeasureToTick(song_.meterMap[index].measure));
   }
   MapKind EarliestMapEntry(std::uint64_t target, std::uint64_t& tick) const;
   void WriteMapEntry(MapKind kind, std::uint64_t tick);
@@ -400,9 +400,9 @@ bool WriteSong(const Song& song, const std::filesystem::path& path, Prompter& pr
   const std::vector<std::uint8_t> image = EncodeSong(song);
   while (true) {
     const FileWriteResult result = ReplaceFileAtomically(path, image);
-    if (result.ok) return true;
+    if (result) return true;
     const std::string message =
-        std::string(kCantWriteMessage) + "\n" + path.string() + "\n" + result.error;
+        std::string(kCantWriteMessage) + "\n" + path.string() + "\n" + result.error();
     if (prompter.ask(message, kSaveCaption, Buttons::RetryCancel, Icon::Error) != Answer::Retry)
       return false;
   }

@@ -9,6 +9,7 @@
 #include "edit/SplitChannels.h"
 #include "edit/TrackInsertDelete.h"
 #include "song/Song.h"
+#include "support/Results.h"
 
 namespace davuvi::testing {
 namespace {
@@ -68,9 +69,9 @@ TEST(ChannelChange, DefaultChannels) {
     c.build(song);
     EXPECT_EQ(ChannelChangeDefaults(song, Selection{0, 1, 0, 0}), c.expected) << c.what;
   }
-  EXPECT_EQ(CheckChannelChange({0, 15}), std::nullopt);
-  EXPECT_EQ(CheckChannelChange({16, 0})->text, "Unknown channel !?!");
-  EXPECT_EQ(CheckChannelChange({0, -1})->text, "Unknown channel !?!");
+  EXPECT_EQ(MessageOf(CheckChannelChange({0, 15})), "");
+  EXPECT_EQ(MessageOf(CheckChannelChange({16, 0})), "Unknown channel !?!");
+  EXPECT_EQ(MessageOf(CheckChannelChange({0, -1})), "Unknown channel !?!");
 }
 
 TEST(ChannelChange, MovesOnlyCandidatesOfTheSourceChannel) {
@@ -133,16 +134,25 @@ TEST(TrackInsertDelete, ShiftTheSlots) {
   const std::string message =
       "By contrast to some other edit functions\n'insert track' can only "
       "be applied to a single track.\nPlease release selection.";
-  EXPECT_EQ(*CheckInsertTrack(Selection{}), message);
-  EXPECT_EQ(CheckInsertTrack(std::nullopt), std::nullopt);
-  EXPECT_NE(CheckDeleteTrack(Selection{})->find("'delete track'"), std::string::npos);
-  EXPECT_NE(CheckSplitChannels(Selection{})->find("'split channels'"), std::string::npos);
+  EXPECT_EQ(MessageOf(CheckInsertTrack(Selection{})), message);
+  EXPECT_EQ(MessageOf(CheckInsertTrack(std::nullopt)), "");
+  EXPECT_NE(MessageOf(CheckDeleteTrack(Selection{})).find("'delete track'"), std::string::npos);
+  EXPECT_NE(MessageOf(CheckSplitChannels(Selection{})).find("'split channels'"), std::string::npos);
 }
 
-// A track of a song that is not XG: channel 1, channel 10 (the drum part) and a text Event.
+// The split as the dialog runs it: the plan, then the change.
+Result<bool> Split(Song& song, int track, const SplitOptions& options) {
+  const Result<SplitPlan> plan = PlanSplitChannels(song, track, options, DeviceMode::GM);
+  if (!plan) return Failure(plan.error());
+  return RunSplitChannels(song, *plan, nullptr);
+}
+
+// A track of a song that is not XG: channel 1, channel 10 (the drum part), a text Event and the
+// channel prefix before it.
 Song DrumSong() {
   Song song;
   Track& track = song.track(2);
+  track.append(MakeChannelEvent(0, EventType::ChanPrefx | 9, 0, 0));
   track.append(MakeTextEvent(0, EventType::Text, "hello"));
   track.append(Channel(0, EventType::ProgChg | 0, 5));
   track.append(Channel(0, EventType::NoteOn | 9, 38));
@@ -168,18 +178,17 @@ TEST(SplitChannels, OneTrackPerChannelAndDrumInstrument) {
   };
   const Case cases[] = {
       {{true, false},
-       {{"", {0}, "--"},
-        {"", {1, 3}, "1"},
-        {"Not drum instrum. related", {4}, "--"},
-        {"Bass Drum 1", {5, 6}, "10"},
-        {"Acoustic Snare", {2, 7}, "10"}}},
-      {{false, false}, {{"", {0}, "--"}, {"", {1, 3}, "1"}, {"", {2, 4, 5, 6, 7}, "10"}}},
+       {{"", {0, 1}, "--"},
+        {"", {2, 4}, "1"},
+        {"Not drum instrum. related", {5}, "--"},
+        {"Bass Drum 1", {6, 7}, "10"},
+        {"Acoustic Snare", {3, 8}, "10"}}},
+      {{false, false}, {{"", {0, 1}, "--"}, {"", {2, 4}, "1"}, {"", {3, 5, 6, 7, 8}, "10"}}},
   };
   for (const Case& c : cases) {
     const Song original = DrumSong();
     Song song = original;
-    const SplitResult result = RunSplitChannels(song, 2, c.options, DeviceMode::GM, nullptr);
-    ASSERT_TRUE(result.changed);
+    ASSERT_TRUE(Split(song, 2, c.options).valueOr(false));
     int slot = 2;
     for (const Expected& expected : c.tracks) {
       const Track& track = song.track(slot);
@@ -196,7 +205,7 @@ TEST(SplitChannels, OneTrackPerChannelAndDrumInstrument) {
 
 TEST(SplitChannels, RefusesWhatItCannotDo) {
   Song song = DrumSong();
-  EXPECT_EQ(RunSplitChannels(song, 5, {}, DeviceMode::GM, nullptr).error, kSplitTrackEmpty);
+  EXPECT_EQ(MessageOf(Split(song, 5, {})), kSplitTrackEmpty);
   EXPECT_EQ(SplitDefaults(song).sfx, false);
   song.track(0).append(MakeSysexEvent(0, kXgOn));
   EXPECT_EQ(SplitDefaults(song).sfx, true);
@@ -205,13 +214,13 @@ TEST(SplitChannels, RefusesWhatItCannotDo) {
   Song full;
   for (int slot = 0; slot < kTrackSlots; ++slot) Fill(full, slot, slot % 16, 1);
   const Song before = full;
-  EXPECT_EQ(RunSplitChannels(full, 10, {}, DeviceMode::GM, nullptr).error, kSplitNoRoom);
-  EXPECT_EQ(RunSplitChannels(full, 255, {}, DeviceMode::GM, nullptr).error, kSplitNoRoom);
+  EXPECT_EQ(MessageOf(Split(full, 10, {})), kSplitNoRoom);
+  EXPECT_EQ(MessageOf(Split(full, 255, {})), kSplitNoRoom);
   for (int slot = 0; slot < kTrackSlots; ++slot)
     ASSERT_EQ(full.track(slot).events(), before.track(slot).events());
   // With an empty slot below, the same split fits.
   full.track(11).clear();
-  EXPECT_TRUE(RunSplitChannels(full, 10, {}, DeviceMode::GM, nullptr).changed);
+  EXPECT_TRUE(Split(full, 10, {}).valueOr(false));
 }
 
 // The split as the one-group-at-a-time walk over the source track does it.
@@ -239,8 +248,11 @@ void ReferenceSplit(Song& song, int source, const SplitOptions& options,
     }
     if (any) ++target;
   };
-  group([](const Event& e, PartType) { return !IsChannelStatus(e.status); },
-        [](Track&, PartType) {});
+  // Channel prefixes, text and Sysex, as the rule names them.
+  const auto channelLess = [](const Event& e) {
+    return e.type() == EventType::ChanPrefx || e.type() == EventType::Sysex || IsTextType(e.type());
+  };
+  group([&](const Event& e, PartType) { return channelLess(e); }, [](Track&, PartType) {});
   std::vector<int> keys = {-1};
   for (int k = 0; k < 128 && options.drums; ++k) keys.push_back(k);
   for (int k = 128; k < 256 && options.sfx; ++k) keys.push_back(k);
@@ -248,7 +260,7 @@ void ReferenceSplit(Song& song, int source, const SplitOptions& options,
     for (int k : keys) {
       group(
           [&](const Event& e, PartType part) {
-            if (!IsChannelStatus(e.status) || e.channel() != channel) return false;
+            if (channelLess(e) || e.channel() != channel) return false;
             const std::uint8_t type = e.type();
             const bool noteLike = type == EventType::NoteOn || type == EventType::PoliPress ||
                                   type == EventType::DrNRPN;
@@ -302,6 +314,8 @@ TEST(SplitChannels, MatchesTheGroupByGroupWalk) {
           song.track(slot).append(DrumParameter(tick, channel, random() % 10, 35 + random() % 4));
         } else if (slot == source && random() % 10 == 0) {
           song.track(slot).append(MakeTextEvent(tick, EventType::Marker, "m"));
+        } else if (slot == source && random() % 10 == 1) {
+          song.track(slot).append(MakeChannelEvent(tick, EventType::ChanPrefx | channel, 0, 0));
         } else {
           song.track(slot).append(Channel(tick, type | channel, 35 + random() % 4));
         }
@@ -313,7 +327,7 @@ TEST(SplitChannels, MatchesTheGroupByGroupWalk) {
     sawDrum += std::count(parts.begin(), parts.end(), PartType::Drum) > 0;
     Song reference = song;
     ReferenceSplit(reference, source, options, parts);
-    ASSERT_TRUE(RunSplitChannels(song, source, options, DeviceMode::GM, nullptr).changed);
+    ASSERT_TRUE(Split(song, source, options).valueOr(false));
     for (int slot = 0; slot < 40; ++slot) {
       ASSERT_EQ(song.track(slot).name, reference.track(slot).name) << round << " slot " << slot;
       ASSERT_EQ(song.track(slot).channelLabel, reference.track(slot).channelLabel) << slot;

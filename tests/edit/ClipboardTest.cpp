@@ -15,6 +15,7 @@
 #include "edit/UndoStack.h"
 #include "song/Song.h"
 #include "support/Random.h"
+#include "support/Results.h"
 #include "support/SongTestUtil.h"
 
 namespace davuvi::testing {
@@ -93,11 +94,12 @@ TEST(Clipboard, CutKeepsLaterEventsWhereTheyAreDeleteMovesThemUp) {
   ASSERT_TRUE(undo.undo());
 
   MaybeSelection selection = measure2;
-  EXPECT_TRUE(DeleteCommand(song, undo, selection, 0, 0, nullptr));
+  EditContext edit{song, &undo};
+  EXPECT_TRUE(DeleteCommand(edit, selection, 0, 0));
   EXPECT_EQ(Ticks(song.track(0).events()), (std::vector<std::uint32_t>{0, 480, 1020}));
   EXPECT_EQ(Ticks(song.track(1).events()), (std::vector<std::uint32_t>{480}));
   EXPECT_FALSE(selection.has_value());
-  EXPECT_EQ(undo.topLabel(), kDeleteLabel);
+  EXPECT_EQ(undo.topLabel(), kDeleteLabel.text);
 
   // A test run of Cut leaves the clipboard alone.
   ASSERT_TRUE(undo.undo());
@@ -112,8 +114,9 @@ TEST(Clipboard, InsertMakesRoomFromTheFirstMeasureOn) {
   Settings settings;
   UndoStack undo(song, settings);
   const MaybeSelection selection = Selection{2, 2, 1, 2};
-  EXPECT_TRUE(InsertCommand(song, undo, selection, 0, 0, nullptr));
-  EXPECT_TRUE(InsertCommand(song, undo, std::nullopt, 2, 0, nullptr));  // the cursor cell
+  EditContext edit{song, &undo};
+  EXPECT_TRUE(InsertCommand(edit, selection, 0, 0).valueOr(false));
+  EXPECT_TRUE(InsertCommand(edit, std::nullopt, 2, 0).valueOr(false));  // the cursor cell
   EXPECT_EQ(Ticks(song.track(2).events()),
             (std::vector<std::uint32_t>{480, 959, 480 + 1440, 1000 + 1440}));
   EXPECT_EQ(undo.levelCount(), 1);
@@ -171,17 +174,61 @@ TEST(Clipboard, PasteStopsAtTrack255AndAtTheSelectionsEdges) {
   EXPECT_EQ(end.cursorMeasure, 598);
 }
 
+TEST(Clipboard, InsertAndPasteRefuseToPutEventsPastTheLargestTick) {
+  Song song;
+  song.track(0).append(Note(0, 60));
+  song.track(0).append(Note(kLargestTick - 100, 61));
+  const Song original = song;
+  Settings settings;
+  UndoStack undo(song, settings);
+  EditContext edit{song, &undo};
+  const Selection first{0, 0, 0, 0};
+
+  // Inserting a measure would push the last Event out; nothing changes, no level is taken.
+  EXPECT_EQ(MessageOf(InsertCommand(edit, first, 0, 0)), kBeyondSongEnd);
+  // Inserting after the last measure there is moves nothing.
+  const Measure last = song.TickToMeasure(kLargestTick);
+  EXPECT_EQ(MessageOf(InsertCommand(edit, Selection{0, 0, last, last}, 0, 0)), kBeyondSongEnd);
+  EXPECT_TRUE(InsertCommand(edit, Selection{0, 0, last + 1, last + 1}, 0, 0).ok());
+  ASSERT_TRUE(undo.undo());
+  ExpectSameContent(original, song);
+
+  // The last measure starts 255 Ticks before the largest Tick.
+  MidiClipboard clipboard;
+  clipboard.firstTrack = clipboard.lastTrack = 0;
+  clipboard.slots[0] = {Note(0, 60), Note(300, 61), Note(2200, 62)};
+  EXPECT_EQ(MessageOf(PasteCommand(edit, clipboard, PasteTarget{std::nullopt, 1, last})),
+            kBeyondSongEnd);
+  EXPECT_EQ(MessageOf(PasteCommand(edit, clipboard, PasteTarget{Selection{1, 1, last, last}})),
+            kBeyondSongEnd);
+  EXPECT_TRUE(undo.empty());
+  ExpectSameContent(original, song);
+  // What a Selection leaves out does not count: the measure before takes two of the three.
+  const Selection before{1, 1, last - 1, last - 1};
+  ASSERT_EQ(PasteCommand(edit, clipboard, PasteTarget{before})->pasted, 2u);
+  ASSERT_TRUE(undo.undo());
+
+  // A drag onto the last measure is refused the same way, and leaves no level behind.
+  song.track(3).append(Note(300, 63));
+  const Song withDragged = song;
+  EXPECT_EQ(MessageOf(DragAndDrop(song, undo, clipboard, Selection{3, 3, 0, 0}, 4, last, nullptr)),
+            kBeyondSongEnd);
+  EXPECT_TRUE(undo.empty());
+  ExpectSameContent(withDragged, song);
+}
+
 TEST(Clipboard, PasteCommandWithAnEmptyClipboardDoesNothing) {
   Song song;
   Settings settings;
   UndoStack undo(song, settings);
   MidiClipboard clipboard;
-  EXPECT_FALSE(PasteCommand(song, undo, clipboard, PasteTarget{}, nullptr).ran);
+  EditContext edit{song, &undo};
+  EXPECT_FALSE(PasteCommand(edit, clipboard, PasteTarget{})->ran);
   EXPECT_TRUE(undo.empty());
   clipboard.firstTrack = clipboard.lastTrack = 0;
   clipboard.slots[0].push_back(Note(0, 60));
-  EXPECT_EQ(PasteCommand(song, undo, clipboard, PasteTarget{}, nullptr).pasted, 1u);
-  EXPECT_EQ(undo.topLabel(), kPasteLabel);
+  EXPECT_EQ(PasteCommand(edit, clipboard, PasteTarget{})->pasted, 1u);
+  EXPECT_EQ(undo.topLabel(), kPasteLabel.text);
 }
 
 TEST(Clipboard, DragAndDropMovesTheSelectionUnderTwoLevels) {
@@ -194,20 +241,22 @@ TEST(Clipboard, DragAndDropMovesTheSelectionUnderTwoLevels) {
   UndoStack undo(song, settings);
   MidiClipboard clipboard;
 
-  const DropResult drop = DragAndDrop(song, undo, clipboard, Selection{0, 1, 1, 1}, 5, 3, nullptr);
+  const DropResult drop =
+      DragAndDrop(song, undo, clipboard, Selection{0, 1, 1, 1}, 5, 3, nullptr).value();
   ASSERT_TRUE(drop.dropped);
   EXPECT_EQ(drop.paste.pasted, 2u);
   EXPECT_EQ(Ticks(song.track(0).events()), (std::vector<std::uint32_t>{0}));
   EXPECT_EQ(Ticks(song.track(5).events()), (std::vector<std::uint32_t>{3 * kMeasure + 5}));
   EXPECT_EQ(song.track(6)[0].text(), "verse");
   EXPECT_EQ(undo.levelCount(), 2);
-  EXPECT_EQ(undo.topLabel(), kDropLabel);
+  EXPECT_EQ(undo.topLabel(), kDropLabel.text);
   ASSERT_TRUE(undo.undo());
   ASSERT_TRUE(undo.undo());
   ExpectSameContent(original, song);
 
   // Dragging empty measures leaves no level behind.
-  const DropResult none = DragAndDrop(song, undo, clipboard, Selection{0, 1, 4, 5}, 5, 3, nullptr);
+  const DropResult none =
+      DragAndDrop(song, undo, clipboard, Selection{0, 1, 4, 5}, 5, 3, nullptr).value();
   EXPECT_FALSE(none.dropped);
   EXPECT_TRUE(undo.empty());
   ExpectSameContent(original, song);
@@ -306,7 +355,7 @@ TEST(Clipboard, MergesGiveTheOrderOfOneEventAtATime) {
     const Selection selection{250, 252, firstMeasure,
                               firstMeasure + static_cast<int>(random() % 3)};
     // Offsets on the 40-tick grid of the Events, so pasted Events meet Events at their ticks.
-    const EditRange range{fast.MeasureToTick(static_cast<std::uint16_t>(firstMeasure)) + 40,
+    const EditRange range{HeldToTicks(fast.MeasureToTick(firstMeasure) + 40),
                           DefaultEditRange(fast, selection).thru - 39};
     EventFilter filter;
     filter.ch[1] = false;
@@ -329,8 +378,7 @@ TEST(Clipboard, MergesGiveTheOrderOfOneEventAtATime) {
     const int target = 249 + static_cast<int>(random() % 3);
     const int measure = static_cast<int>(random() % 5);
     RunPaste(fast, clipboard, PasteTarget{std::nullopt, target, measure}, nullptr);
-    ReferencePaste(slow, reference, target,
-                   fast.MeasureToTick(static_cast<std::uint16_t>(measure)));
+    ReferencePaste(slow, reference, target, HeldToTicks(fast.MeasureToTick(measure)));
     ExpectSameTracks(slow, fast, seed);
 
     RunDeleteMeasures(fast, selection, nullptr);

@@ -12,6 +12,7 @@
 #include "playback/PlayerClock.h"
 #include "song/Song.h"
 #include "support/PlaybackDoubles.h"
+#include "support/Results.h"
 
 namespace davuvi::testing {
 namespace {
@@ -37,21 +38,21 @@ TEST(EditFrame, PositionsAndTheirMessages) {
       {"0001:00:000", 0, "beat minimum is 1"},
   };
   for (const Case& c : cases) {
-    const PositionResult result = ParsePosition(song, c.text);
-    EXPECT_EQ(result.message, c.message) << c.text;
+    const Result<std::uint32_t> result = ParsePosition(song, c.text);
+    EXPECT_EQ(MessageOf(result), c.message) << c.text;
     if (result.ok()) {
-      EXPECT_EQ(result.tick, c.tick) << c.text;
+      EXPECT_EQ(*result, c.tick) << c.text;
     }
   }
   EXPECT_EQ(FormatPosition(song, 4 * 120 + 2 * 120 + 10), "0002:03:010");
 
-  EXPECT_EQ(CheckEditRange(song, "0001:01:000", "0002:01:000").range, (EditRange{0, 480}));
-  EXPECT_EQ(CheckEditRange(song, "0001:05:000", "x").error,
+  EXPECT_EQ(CheckEditRange(song, "0001:01:000", "0002:01:000").value(), (EditRange{0, 480}));
+  EXPECT_EQ(CheckEditRange(song, "0001:05:000", "x").error(),
             (FieldError{"beat maximum is 4", "From value", EditField::From}));
-  EXPECT_EQ(CheckEditRange(song, "0001:01:000", "0001:09:000").error->caption, "thru value");
-  EXPECT_EQ(CheckEditRange(song, "0002:01:000", "0001:01:000").error->text,
+  EXPECT_EQ(CheckEditRange(song, "0001:01:000", "0001:09:000").error().caption, "thru value");
+  EXPECT_EQ(MessageOf(CheckEditRange(song, "0002:01:000", "0001:01:000")),
             "THRU must not be smaller than FROM");
-  EXPECT_EQ(CheckEditRange(song, "0001:01:000", "0002:01:000", true).error->text,
+  EXPECT_EQ(MessageOf(CheckEditRange(song, "0001:01:000", "0002:01:000", true)),
             "First stop testmode");
   const EditRange range = DefaultEditRange(song, Selection{0, 0, 1, 2});
   EXPECT_EQ(range, (EditRange{480, 3 * 480 - 1}));
@@ -92,9 +93,9 @@ TEST(EditFrame, FilterPredicate) {
   EXPECT_TRUE(FilterRowActive("", FilterRow::Sysex));
 
   const std::vector<std::string> list = {"C0", "C#0", "D0"};
-  EXPECT_EQ(CheckFilterRange(list, "C#0", "D0").to, 2);
-  EXPECT_EQ(*CheckFilterRange(list, "D0", "C0").error, "FROM must not be higher than TO");
-  EXPECT_EQ(*CheckFilterRange(list, "c0", "D0").error,
+  EXPECT_EQ(CheckFilterRange(list, "C#0", "D0")->to, 2);
+  EXPECT_EQ(MessageOf(CheckFilterRange(list, "D0", "C0")), "FROM must not be higher than TO");
+  EXPECT_EQ(MessageOf(CheckFilterRange(list, "c0", "D0")),
             "Wrong value 'c0'\n\nPlease open ComboBox and choose right spelling");
 }
 
@@ -147,8 +148,8 @@ class FakeUndo : public UndoRecorder {
  public:
   explicit FakeUndo(Song& song) : song_(song) {}
   std::vector<std::string> labels;
-  void record_undo(std::string_view label) override {
-    labels.emplace_back(label);
+  void record_undo(const UndoLabel& label) override {
+    labels.emplace_back(label.text);
     saved_ = song_.track(0).events();
   }
   bool undo() override {
@@ -161,6 +162,24 @@ class FakeUndo : public UndoRecorder {
   Song& song_;
   EventArray saved_;
 };
+
+TEST(EditFrame, PerformEditTakesTheLevelBeforeTheChangeAndMarksTheSong) {
+  Song song;
+  song.track(0).append(Channel(0, EventType::NoteOn | 0, 60));
+  FakeUndo undo(song);
+  EditContext edit{song, &undo};
+  EXPECT_TRUE(PerformEdit(edit, kPitchLabel, [&] {
+    EXPECT_EQ(undo.labels, std::vector<std::string>{"pitch"});  // taken first
+    song.track(0)[0].data1 = 62;
+    return true;
+  }));
+  EXPECT_TRUE(song.songModified);
+  undo.undo();
+  EXPECT_EQ(song.track(0)[0].data1, 60);
+  // Without an undo stack (davuvi-cli) the change is made all the same.
+  EditContext bare{song};
+  EXPECT_FALSE(PerformEdit(bare, kPitchLabel, [] { return false; }));
+}
 
 TEST(EditFrame, TestModeUndoesItsChangeWhenStopped) {
   OutputRig rig;
@@ -178,9 +197,8 @@ TEST(EditFrame, TestModeUndoesItsChangeWhenStopped) {
   EditTestMode test(player, undo);
   PlayerSettings settings;
   settings.determine = false;
-  ASSERT_TRUE(test.start([&] { song.track(0)[0].data1 = 72; },
-                         {.startTick = 0, .endTick = 100000}, settings,
-                         std::make_unique<SteadyPlayerClock>()));
+  ASSERT_TRUE(test.start([&] { song.track(0)[0].data1 = 72; }, {.startTick = 0, .endTick = 100000},
+                         settings, std::make_unique<SteadyPlayerClock>()));
   EXPECT_TRUE(test.running());
   EXPECT_EQ(undo.labels, std::vector<std::string>{"Test"});
   test.stop();

@@ -14,6 +14,7 @@
 #include "edit/Pitch.h"
 #include "song/Song.h"
 #include "support/RandomEditTracks.h"
+#include "support/Results.h"
 
 namespace davuvi::testing {
 namespace {
@@ -83,17 +84,40 @@ TEST(Move, FilterAndTracks) {
 
 TEST(Move, Checks) {
   Song song;
-  EXPECT_EQ(CheckMove(song, MoveOptions{0}, kFrom, kThru, true).error->text, "First stop testmode");
+  const auto check = [&](int ticks, const char* from, bool test = false) {
+    return CheckMove(song, kTrack0, EventFilter{}, MoveOptions{ticks}, from, kThru, test);
+  };
+  EXPECT_EQ(MessageOf(check(0, kFrom, true)), "First stop testmode");
   // 0 ticks closes the dialog before the positions are read.
-  const MoveCheck nothing = CheckMove(song, MoveOptions{0}, "0001:05:000", kThru);
-  EXPECT_TRUE(nothing.changesNothing);
-  EXPECT_FALSE(nothing.error);
-  EXPECT_EQ(CheckMove(song, MoveOptions{}, "0001:05:000", kThru).error,
+  const MoveCheck nothing = check(0, "0001:05:000");
+  ASSERT_TRUE(nothing);
+  EXPECT_TRUE(nothing->changesNothing);
+  EXPECT_EQ(check(-3, "0001:05:000").error(),
             (FieldError{"beat maximum is 4", "From value", EditField::From}));
-  const MoveCheck ok = CheckMove(song, MoveOptions{}, kFrom, kThru);
-  EXPECT_FALSE(ok.error || ok.changesNothing);
-  EXPECT_EQ(ok.range, (EditRange{0, 480}));
+  const MoveCheck ok = check(-3, kFrom);
+  ASSERT_TRUE(ok);
+  EXPECT_FALSE(ok->changesNothing);
+  EXPECT_EQ(ok->range, (EditRange{0, 480}));
   EXPECT_EQ(MoveOptions{}.ticks, -3);
+}
+
+TEST(Move, RefusesToMoveEventsPastTheLargestTick) {
+  Song song;
+  song.track(0).append(MakeChannelEvent(0, EventType::NoteOn, 60, 100, 1));
+  song.track(0).append(MakeChannelEvent(kLargestTick - 10, EventType::NoteOn, 61, 100, 1));
+  song.track(1).append(MakeChannelEvent(kLargestTick, EventType::NoteOn, 62, 100, 1));
+  const std::string whole = MbtText(song.TickToMbt(kLargestTick));
+  const auto check = [&](int ticks, const Selection& selection, const EventFilter& filter = {}) {
+    return CheckMove(song, selection, filter, MoveOptions{ticks}, kFrom, whole);
+  };
+  EXPECT_EQ(MessageOf(check(11, kTrack0)), kBeyondSongEnd);
+  EXPECT_EQ(MessageOf(check(10, kTrack0)), "");  // onto the largest Tick itself
+  EXPECT_EQ(MessageOf(check(-20, Selection{0, 1, 0, 0})), "");
+  EventFilter noKey61;
+  noKey61.noteon_bool = true;
+  noKey61.noteon_from = noKey61.noteon_to = 61;
+  EXPECT_EQ(MessageOf(check(100, kTrack0, noKey61)), "");  // only candidates count
+  EXPECT_EQ(MessageOf(check(1, Selection{1, 1, 0, 0})), kBeyondSongEnd);
 }
 
 // Move as described: visit by index; a candidate not yet moved (top bit of data3 clear) is taken
@@ -177,12 +201,12 @@ TEST(Notelength, SetsNoteOnAndWaveOnOrWaveEnd) {
 
 TEST(Notelength, ChecksAndEntries) {
   Song song;
-  EXPECT_EQ(CheckNotelength(song, {"-5"}, "x", kThru).error,
+  EXPECT_EQ(CheckNotelength(song, {"-5"}, "x", kThru).error(),
             (FieldError{"Number of ticks must be at least 0", "", EditField::Other}));
-  EXPECT_EQ(CheckNotelength(song, {"-5"}, kFrom, kThru, true).error->text, "First stop testmode");
+  EXPECT_EQ(MessageOf(CheckNotelength(song, {"-5"}, kFrom, kThru, true)), "First stop testmode");
   for (const char* text : {"0", "WaveEnd", "waveend"})
-    EXPECT_FALSE(CheckNotelength(song, {text}, kFrom, kThru).error) << text;
-  EXPECT_EQ(CheckNotelength(song, {"5"}, kFrom, "0001:01:200").error->caption, "thru value");
+    EXPECT_TRUE(CheckNotelength(song, {text}, kFrom, kThru).ok()) << text;
+  EXPECT_EQ(CheckNotelength(song, {"5"}, kFrom, "0001:01:200").error().caption, "thru value");
   EXPECT_EQ(NotelengthEntries(120)[6], "WaveEnd");
   EXPECT_EQ(DefaultNotelengthOptions(120).length, "30 Sixteen");
 }
@@ -219,18 +243,19 @@ TEST(Pitch, ChecksAndSpelling) {
   const auto check = [&](PitchOptions options, const char* from = kFrom, bool test = false) {
     return CheckPitch(song, selection, options, from, kThru, test);
   };
-  EXPECT_EQ(check({}, kFrom, true).error->text, "First stop testmode");
-  EXPECT_EQ(check({5, true, "H5", "x"}, "0001:05:000").error,
+  EXPECT_EQ(MessageOf(check({}, kFrom, true)), "First stop testmode");
+  EXPECT_EQ(check({5, true, "H5", "x"}, "0001:05:000").error(),
             (FieldError{"Wrong value 'H5'.\n\nPlease open ComboBox and choose right spelling.", "",
                         EditField::Other}));
-  EXPECT_EQ(check({5, true, "C5", "x"}).error->text,
+  EXPECT_EQ(MessageOf(check({5, true, "C5", "x"})),
             "Wrong value 'x'.\n\nPlease open ComboBox and choose right spelling.");
-  EXPECT_EQ(check({5, true, "C5", "C#5"}, "0001:05:000").error->caption, "From value");
-  EXPECT_TRUE(check({0, false, "C5", "D5"}).changesNothing);
-  EXPECT_TRUE(check({5, true, "C5", "C5"}).changesNothing);
+  EXPECT_EQ(check({5, true, "C5", "C#5"}, "0001:05:000").error().caption, "From value");
+  EXPECT_TRUE(check({0, false, "C5", "D5"})->changesNothing);
+  EXPECT_TRUE(check({5, true, "C5", "C5"})->changesNothing);
   const PitchCheck ok = check({5, true, "C5", "C#5"});
-  EXPECT_FALSE(ok.error || ok.changesNothing);
-  EXPECT_EQ(ok.range, (EditRange{0, 480}));
+  ASSERT_TRUE(ok);
+  EXPECT_FALSE(ok->changesNothing);
+  EXPECT_EQ(ok->range, (EditRange{0, 480}));
 
   // A minor key at the first note of the Selection spells with flats.
   const std::vector<std::string> sharps = PitchNoteNames(song, selection);
@@ -239,7 +264,7 @@ TEST(Pitch, ChecksAndSpelling) {
   song.InsertKey(480, -3, false);
   song.track(0).append(MakeChannelEvent(500, EventType::NoteOn, 61, 100, 1));
   EXPECT_EQ(PitchNoteNames(song, selection)[61], "Db5");
-  EXPECT_TRUE(check({5, true, "C#5", "C5"}).error);
+  EXPECT_FALSE(check({5, true, "C#5", "C5"}).ok());
   EXPECT_EQ(PitchNoteNames(song, Selection{0, 0, 0, 0})[61], "C#5");  // no note in measure 1
 }
 

@@ -148,12 +148,13 @@ TEST(Quantize, ChecksInTheDialogsOrder) {
   for (const Case& c : cases) {
     QuantizeOptions options = Grids(c.position, c.length);
     options.positions = options.lengths = false;  // the grids are checked all the same
-    EXPECT_EQ(CheckQuantize(song, options, c.from, "0002:01:000", c.testRunning).error, c.error)
+    const RangeCheck check = CheckQuantize(song, options, c.from, "0002:01:000", c.testRunning);
+    EXPECT_EQ(check.ok() ? std::nullopt : std::optional<FieldError>(check.error()), c.error)
         << c.position << " / " << c.length;
   }
   const RangeCheck ok = CheckQuantize(song, Grids(" 30 x", "2"), "0001:01:000", "0002:01:000");
-  EXPECT_FALSE(ok.error);
-  EXPECT_EQ(ok.range, (EditRange{0, 480}));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(*ok, (EditRange{0, 480}));
 
   EXPECT_EQ(GridEntries(120)[0], "15 Thirty-second");
   EXPECT_EQ(GridEntries(120)[5], "480 Whole");

@@ -12,6 +12,7 @@
 #include "edit/Clipboard.h"
 #include "edit/ClipboardMeasures.h"
 #include "edit/EditMenuState.h"
+#include "edit/EditRun.h"
 #include "edit/UndoStack.h"
 #include "song/Song.h"
 #include "song/WriteSong.h"
@@ -91,7 +92,7 @@ TEST_F(UndoTest, SnapshotGivesBackExactlyTheSongKept) {
   for (int i = 0; i < 60; ++i) EXPECT_EQ(readBack.track(1)[i].length, 1000u) << i;
 
   UndoStack undo(song, settings);
-  undo.record_undo("Quantize");
+  undo.record_undo(kQuantizeLabel);
   EXPECT_TRUE(fs::exists(undo.directory() / "~orvundo0"));
   song.fileName = "now.mid";
   song.songModified = true;
@@ -113,8 +114,8 @@ TEST_F(UndoTest, DirectoryIsPrivateAndRemoved) {
     UndoStack other(song, settings);
     directory = undo.directory();
     EXPECT_NE(directory, other.directory());
-    undo.record_undo("Move");
-    undo.record_undo("Volume");
+    undo.record_undo(kMoveLabel);
+    undo.record_undo(kVolumeLabel);
     EXPECT_TRUE(fs::exists(directory / "~orvundo1"));
   }
   EXPECT_FALSE(fs::exists(directory));
@@ -122,22 +123,27 @@ TEST_F(UndoTest, DirectoryIsPrivateAndRemoved) {
 
 TEST_F(UndoTest, RunsOfLikeCommandsMakeOneLevel) {
   struct Case {
-    std::vector<const char*> labels;
+    std::vector<UndoLabel> labels;
     int levels;
   };
+  const UndoLabel insertTempo{"Insert tempo change", UndoEffect::None, kTempoChangesRun};
+  const UndoLabel deleteTempo{"Delete tempo change", UndoEffect::None, kTempoChangesRun};
+  const UndoLabel meter{"Change meter", UndoEffect::None, kMeterChangesRun};
+  const UndoLabel key{"Change key", UndoEffect::None, kKeyChangesRun};
   const Case cases[] = {
-      {{"Delete", "Delete", "Delete", "Delete", "Delete"}, 1},
-      {{"Insert", "Insert"}, 1},
-      {{"Delete", "Insert", "Delete"}, 3},
-      {{"Insert tempo changes", "Delete tempo changes"}, 1},
-      {{"Insert tempo changes", "Quantize", "Delete tempo changes"}, 3},
-      {{"meter changes", "key changes", "key changes"}, 2},
-      {{"Cut", "Cut"}, 2},
+      {{kDeleteLabel, kDeleteLabel, kDeleteLabel, kDeleteLabel, kDeleteLabel}, 1},
+      {{kInsertLabel, kInsertLabel}, 1},
+      {{kDeleteLabel, kInsertLabel, kDeleteLabel}, 3},
+      {{insertTempo, deleteTempo}, 1},
+      {{insertTempo, kQuantizeLabel, deleteTempo}, 3},
+      {{meter, key, key}, 2},
+      {{kCutLabel, kCutLabel}, 2},
   };
   for (const Case& c : cases) {
     UndoStack undo(song, settings);
-    for (const char* label : c.labels) undo.record_undo(label);
-    EXPECT_EQ(undo.levelCount(), c.levels) << c.labels.front() << " ... " << c.labels.back();
+    for (const UndoLabel& label : c.labels) undo.record_undo(label);
+    EXPECT_EQ(undo.levelCount(), c.levels)
+        << c.labels.front().text << " ... " << c.labels.back().text;
   }
 }
 
@@ -147,7 +153,8 @@ TEST_F(UndoTest, FiveDeletesAreUndoneByOneUndo) {
   const Song kept = song;
   UndoStack undo(song, settings);
   MaybeSelection selection;
-  for (int i = 0; i < 5; ++i) DeleteCommand(song, undo, selection, 0, 0, nullptr);
+  EditContext edit{song, &undo};
+  for (int i = 0; i < 5; ++i) DeleteCommand(edit, selection, 0, 0);
   ASSERT_EQ(song.track(0).eventCount(), 3);
   EXPECT_EQ(undo.levelCount(), 1);
   ASSERT_TRUE(undo.undo());
@@ -159,7 +166,8 @@ TEST_F(UndoTest, HundredLevelsAtMostEachGivingBackItsSong) {
   UndoStack undo(song, settings);
   // Level i keeps a Song of i notes.
   for (int i = 0; i <= kUndoLevels; ++i) {
-    undo.record_undo("Level " + std::to_string(i));
+    const std::string text = "Level " + std::to_string(i);
+    undo.record_undo(UndoLabel{text});
     song.track(0).append(Note(static_cast<std::uint32_t>(i), 60, 1));
   }
   EXPECT_EQ(undo.levelCount(), kUndoLevels);
@@ -191,23 +199,25 @@ class RecordingUndoListener : public UndoListener {
 
 TEST_F(UndoTest, WhatAnUndoDoesAfterwards) {
   struct Case {
-    const char* label;
+    UndoLabel label;
     UndoKind kind;
     bool soundEffects;
     bool labelsRecomputed;
     bool sound;
   };
   const Case cases[] = {
-      {"Channel change", UndoKind::Command, true, true, true},
-      {"Delete Track", UndoKind::Command, true, true, true},
-      {"Insert Track", UndoKind::Command, true, true, true},
-      {"Split Channels", UndoKind::Command, true, true, true},
-      {"Quantize", UndoKind::Command, true, false, true},
-      {"Quantize", UndoKind::Command, false, false, false},
-      {"Cut", UndoKind::Internal, true, false, false},
-      {"Drop", UndoKind::Command, true, false, false},
-      {"Test", UndoKind::Command, true, false, false},
-      {"Credits", UndoKind::Command, true, false, false},
+      {kChannelChangeLabel, UndoKind::Command, true, true, true},
+      {kDeleteTrackLabel, UndoKind::Command, true, true, true},
+      {kInsertTrackLabel, UndoKind::Command, true, true, true},
+      {kSplitChannelsLabel, UndoKind::Command, true, true, true},
+      {kQuantizeLabel, UndoKind::Command, true, false, true},
+      {kQuantizeLabel, UndoKind::Command, false, false, false},
+      {kCutLabel, UndoKind::Internal, true, false, false},
+      {kDropLabel, UndoKind::Command, true, false, false},
+      {kTestLabel, UndoKind::Command, true, false, false},
+      {kCreditsLabel, UndoKind::Command, true, false, false},
+      // What an undo does follows the level's effects, never the wording of its label.
+      {UndoLabel{"Test channel change"}, UndoKind::Command, true, false, true},
   };
   for (const Case& c : cases) {
     Song local;
@@ -218,20 +228,20 @@ TEST_F(UndoTest, WhatAnUndoDoesAfterwards) {
     UndoStack undo(local, effects, &listener);
     undo.record_undo(c.label);
     const UndoOutcome outcome = undo.undo(c.kind);
-    ASSERT_TRUE(outcome.restored) << c.label;
-    EXPECT_EQ(outcome.label, c.label);
-    EXPECT_EQ(outcome.channelLabelsRecomputed, c.labelsRecomputed) << c.label;
-    EXPECT_EQ(local.track(4).channelLabel, c.labelsRecomputed ? "3" : "--") << c.label;
+    ASSERT_TRUE(outcome.restored) << c.label.text;
+    EXPECT_EQ(outcome.label, c.label.text);
+    EXPECT_EQ(outcome.channelLabelsRecomputed, c.labelsRecomputed) << c.label.text;
+    EXPECT_EQ(local.track(4).channelLabel, c.labelsRecomputed ? "3" : "--") << c.label.text;
     EXPECT_EQ(listener.sounds, c.sound ? std::vector<int>{kUndoSound} : std::vector<int>{})
-        << c.label;
-    EXPECT_EQ(listener.stateChanges, 2) << c.label;  // after the level and after the undo
+        << c.label.text;
+    EXPECT_EQ(listener.stateChanges, 2) << c.label.text;  // after the level and after the undo
   }
 }
 
 TEST_F(UndoTest, DamagedSnapshotKeepsItsLevel) {
   song.track(0).append(Note(0, 60, 10));
   UndoStack undo(song, settings);
-  undo.record_undo("Move");
+  undo.record_undo(kMoveLabel);
   song.track(0)[0].tick = 99;
   const Song now = song;
   for (const char* damage : {"", "MThd garbage"}) {
@@ -252,7 +262,7 @@ TEST_F(UndoTest, SongKeptInMemoryWhenItsFileCannotBeWritten) {
   const Song kept = song;
   UndoStack undo(song, settings);
   fs::remove_all(undo.directory());
-  undo.record_undo("Pitch");
+  undo.record_undo(kPitchLabel);
   song.track(0).clear();
   ASSERT_TRUE(undo.undo());
   ExpectSameSong(kept, song);

@@ -10,6 +10,7 @@
 #include "edit/SetControllerEvents.h"
 #include "edit/Volume.h"
 #include "song/Song.h"
+#include "support/Results.h"
 
 namespace davuvi::testing {
 namespace {
@@ -136,8 +137,7 @@ TEST(ValueEdit, DialogChecksPresetsAndRelativeSwitch) {
   Song song;
   const auto text = [&](const ValueOptions& options, bool test = false,
                         const char* from = "0001:01:000") {
-    const RangeCheck check = CheckValueDialog(song, from, "0002:01:000", test, options);
-    return check.error ? check.error->text : std::string();
+    return MessageOf(CheckValueDialog(song, from, "0002:01:000", test, options));
   };
   EXPECT_EQ(text(Fixed(500), true), "First stop testmode");
   EXPECT_EQ(text(Fixed(128), false, "0000:01:000"), "Fix value out of range (0/127)");
@@ -203,8 +203,8 @@ TEST(SetControllerEvents, SpreadsEventsWithTheMiddleValue) {
 }
 
 TEST(SetControllerEvents, Checks) {
-  EXPECT_EQ(*CheckSetEventsSelection(Selection{1, 2, 0, 0}), kSetEventsNeedsOneTrack);
-  EXPECT_EQ(CheckSetEventsSelection(Selection{2, 2, 0, 5}), std::nullopt);
+  EXPECT_EQ(MessageOf(CheckSetEventsSelection(Selection{1, 2, 0, 0})), kSetEventsNeedsOneTrack);
+  EXPECT_EQ(MessageOf(CheckSetEventsSelection(Selection{2, 2, 0, 5})), "");
   struct Case {
     SetEventsOptions options;
     const char* message;
@@ -219,8 +219,13 @@ TEST(SetControllerEvents, Checks) {
        "Wrong value '128'\n\nPlease open ComboBox and choose right spelling"},
   };
   for (const Case& c : cases) {
-    const auto error = CheckSetEvents(c.options);
-    EXPECT_EQ(error ? error->text : "", c.message);
+    EXPECT_EQ(MessageOf(CheckSetEvents(c.options)), c.message);
+    // The Controller value dialog refuses the same targets.
+    ControllerValueOptions value;
+    value.target = c.options.target;
+    const std::string targetMessage =
+        MessageOf(CheckControllerValue(Song{}, "0001:01:000", "0002:01:000", false, value));
+    EXPECT_EQ(targetMessage, std::string_view(c.message).starts_with("Wrong") ? c.message : "");
   }
 }
 

@@ -35,7 +35,7 @@ TEST(CaptureMidiBackendTest, WritesEachMessageAsSent) {
 
   const auto path = std::filesystem::temp_directory_path() /
                     ("davuvi-capture-" + std::to_string(::getpid()) + ".txt");
-  ASSERT_TRUE(capture.writeFile(path).ok);
+  ASSERT_TRUE(capture.writeFile(path).ok());
   std::ifstream file(path);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), expected);
   std::filesystem::remove(path);

@@ -22,7 +22,7 @@ TEST(InstrumentGroupFile, WritesEveryEntryInOrder) {
   names.programs[127] = {"shot.wav"};
   names.drums[36] = {"kick.wav"};
   SamplerFolder folder;
-  ASSERT_TRUE(WriteInstrumentGroup(folder / "g.igr", names).ok);
+  ASSERT_TRUE(WriteInstrumentGroup(folder / "g.igr", names).ok());
 
   const std::string expected = "rur:igr|Piano C3.wav,piano c5.WAV;" + std::string(126, ';') +
                                "shot.wav;" + std::string(36, ';') + "kick.wav;" +
@@ -35,7 +35,7 @@ TEST(InstrumentGroupFile, WritesEveryEntryInOrder) {
 
   // A separator inside a name would split it on reading: such a group is not written.
   names.drums[40] = {"a,b.wav"};
-  EXPECT_FALSE(WriteInstrumentGroup(folder / "g.igr", names).ok);
+  EXPECT_FALSE(WriteInstrumentGroup(folder / "g.igr", names).ok());
   EXPECT_EQ(testing::ReadBytes(folder / "g.igr"), bytes);
 }
 
@@ -77,7 +77,7 @@ TEST(ReadInstrumentGroup, TellsWhyANameIsSkipped) {
   WriteSample(folder / "foreign.wav");
   WriteText(folder / "foreign.wav.fvi", std::string(200, 'x'));
   WriteSample(folder / "stale.wav");
-  WriteWavFile(folder / "stale.wav", 1, testing::Ramp(10));
+  ASSERT_TRUE(WriteWavFile(folder / "stale.wav", 1, testing::Ramp(10)).ok());
   WriteSample(folder / "drum.wav", {.type = 2});
   WriteSample(folder / "tone.wav", {.type = 1});
   const std::string skippedWav = "\n\nNow the .wav file belonging to it will be skipped.";

@@ -63,14 +63,14 @@ struct SampleSetup {
 // A .wav and its current .fvi.
 inline void WriteSample(const std::filesystem::path& wavPath, const SampleSetup& setup = {}) {
   const auto samples = Ramp(setup.samples);
-  WriteWavFile(wavPath, setup.channels, samples);
+  ASSERT_TRUE(WriteWavFile(wavPath, setup.channels, samples).ok());
   FviContents fvi = NewFviFor(samples, setup.channels);
   fvi.type = setup.type;
   fvi.key = setup.key;
   fvi.loopStart = setup.loopStart;
   fvi.loopEnd = setup.loopEnd;
   fvi.relativeVolume = setup.relativeVolume;
-  WriteFviFile(FviPathFor(wavPath), fvi);
+  ASSERT_TRUE(WriteFviFile(FviPathFor(wavPath), fvi).ok());
 }
 
 // An .igr image with the given program and drum entries (the rest empty).

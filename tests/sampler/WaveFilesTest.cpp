@@ -40,7 +40,7 @@ std::vector<std::uint8_t> WithData(std::vector<std::uint8_t> header, std::size_t
 TEST(WavFile, WritesTheCanonicalHeaderAndReadsTheSamplesBack) {
   SamplerFolder folder;
   const std::vector<std::int16_t> samples = {0, -1, 32767, -32768, 1234, -1234};
-  ASSERT_TRUE(WriteWavFile(folder / "s.wav", 2, samples).ok);
+  ASSERT_TRUE(WriteWavFile(folder / "s.wav", 2, samples).ok());
 
   const auto bytes = ReadBytes(folder / "s.wav");
   ASSERT_EQ(bytes.size(), 44u + 12u);
@@ -143,7 +143,7 @@ TEST(OpenWaveInfo, UsesTheFviOnlyWhileItFitsTheWave) {
   EXPECT_EQ(result.info.path, folder / "a.wav");
 
   // Changed elsewhere: the .fvi is stale and a new one stands in for it.
-  WriteWavFile(folder / "a.wav", 1, testing::Ramp(600));
+  ASSERT_TRUE(WriteWavFile(folder / "a.wav", 1, testing::Ramp(600)).ok());
   result = OpenWaveInfo("a.wav", folder.path());
   ASSERT_TRUE(result.ok);
   EXPECT_EQ(result.info.fvi, FviContents{});
@@ -151,7 +151,7 @@ TEST(OpenWaveInfo, UsesTheFviOnlyWhileItFitsTheWave) {
   // A .fvi without a length identifier is taken as it is; a file that is no .fvi is not.
   FviContents unbound;
   unbound.key = 50;
-  WriteFviFile(FviPathFor(folder / "a.wav"), unbound);
+  ASSERT_TRUE(WriteFviFile(FviPathFor(folder / "a.wav"), unbound).ok());
   EXPECT_EQ(OpenWaveInfo("a.wav", folder.path()).info.fvi.key, 50);
   testing::WriteText(FviPathFor(folder / "a.wav"), std::string(200, 'x'));
   EXPECT_EQ(OpenWaveInfo("a.wav", folder.path()).info.fvi, FviContents{});
@@ -296,7 +296,7 @@ TEST(WaveInfoFile, EveryFieldAtItsOffsetAndBackByteForByte) {
   EXPECT_EQ(std::bit_cast<double>(tempoBits), 97.5);
 
   SamplerFolder folder;
-  ASSERT_TRUE(WriteFviFile(folder / "k.wav.fvi", fvi).ok);
+  ASSERT_TRUE(WriteFviFile(folder / "k.wav.fvi", fvi).ok());
   const auto read = ReadFviFile(folder / "k.wav.fvi");
   ASSERT_TRUE(read);
   EXPECT_EQ(*read, fvi);

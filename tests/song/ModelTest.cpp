@@ -2,9 +2,11 @@
 
 #include "song/Song.h"
 #include "song/SongFile.h"
+#include "support/Results.h"
 #include "support/ScriptedPrompter.h"
 
 namespace davuvi {
+using testing::MessageOf;
 namespace {
 
 TEST(SongModel, NewSongHasDefaultMaps) {
@@ -46,9 +48,9 @@ TEST(SongModel, TickAndPositionConversions) {
   };
   for (const MbtCase& c : cases) {
     EXPECT_EQ(song.TickToMbt(c.tick), c.mbt) << c.tick;
-    const TickOrMessage back = song.MbtToTick(c.mbt.measure, c.mbt.beat, c.mbt.tick);
-    EXPECT_TRUE(back.ok()) << back.message;
-    EXPECT_EQ(back.tick, c.tick);
+    const Result<std::uint32_t> back = song.MbtToTick(c.mbt.measure, c.mbt.beat, c.mbt.tick);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, c.tick);
   }
   EXPECT_EQ(song.MeasureToTick(3), 1320u);
   EXPECT_EQ(song.TickToMeasure(2039), 4);
@@ -68,7 +70,23 @@ TEST(SongModel, PositionMessages) {
       {{2, 0, 60}, "tick maximum is 59"},   {{1, 0, 60}, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(song.MbtToTick(c.mbt.measure, c.mbt.beat, c.mbt.tick).message, c.message);
+    EXPECT_EQ(MessageOf(song.MbtToTick(c.mbt.measure, c.mbt.beat, c.mbt.tick)), c.message);
+}
+
+TEST(SongModel, MeasuresBeyondSixteenBitsAndPastTheLastTick) {
+  Song song;
+  EXPECT_EQ(song.MeasureToTick(65536), 65536 * 480);
+  EXPECT_EQ(song.TickToMeasure(65536 * 480 + 1), 65536);
+  EXPECT_EQ(MbtText(song.TickToMbt(65536 * 480)), "65537:01:000");
+  // One Tick per measure: every Tick is a measure of its own, far past 2^31.
+  song.ticksPerQuarter = 1;
+  song.meterMap = {MeterEntry{1, 32, 0}};
+  EXPECT_EQ(song.TickToMeasure(0xFFFFFFFF), 0xFFFFFFFFll);
+  EXPECT_EQ(*song.MbtToTick(0xFFFFFFFFll, 0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(MessageOf(song.MbtToTick(0x100000000ll, 0, 0)), "measure maximum is 4294967296");
+  EXPECT_EQ(song.MeasureToTick(std::int64_t{1} << 40), std::int64_t{1} << 40);  // no wrap
+  song.meterMap = {MeterEntry{255, 1, 0}};
+  EXPECT_EQ(song.MeasureToTick(std::int64_t{1} << 60), std::int64_t{1} << 62);  // held, no overflow
 }
 
 TEST(SongModel, MillisecondsFollowTheTempoMap) {

@@ -217,8 +217,8 @@ KitResult WriteDemoKit(const std::filesystem::path& folder) {
   // Files are written in order, so a kit with its group (the last file) is a whole kit.
   for (const KitFile& file : BuildDemoKit()) {
     const FileWriteResult written = ReplaceFileAtomically(folder / file.name, file.bytes);
-    if (!written.ok)
-      return {false, "cannot write " + (folder / file.name).string() + ": " + written.error};
+    if (!written)
+      return {false, "cannot write " + (folder / file.name).string() + ": " + written.error()};
     ++result.files;
     result.bytes += file.bytes.size();
   }
