@@ -133,8 +133,10 @@ TEST(ReadSong, TempoRoundsToThreeDecimalsWithHalvesDown) {
   EXPECT_EQ(BpmOfMicroseconds(16), 3750000.0);
   // 60000000000 / 480000000 would be 125 exactly; 7 gives 8571428.5714...
   EXPECT_EQ(BpmOfMicroseconds(7), 8571428.571);
-  // 60000000000 / 64 = 937500000 thousandths exactly; / 128000 = 468.75 thousandths -> 468
-  EXPECT_EQ(BpmOfMicroseconds(128000000 / 1000 * 1000), 0.469);
+  // 60000000000 / 128000000 = 468.75 thousandths: more than a half rounds up.
+  EXPECT_EQ(BpmOfMicroseconds(128000000), 0.469);
+  // 60000000000 / 7680000 = 7812.5 thousandths exactly: the half rounds down.
+  EXPECT_EQ(BpmOfMicroseconds(7680000), 7.812);
 }
 
 TEST(ReadSong, WaveOnMetaEvent) {
