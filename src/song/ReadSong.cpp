@@ -478,6 +478,7 @@ ReadResult ReadSongImage(Song& song, std::span<const std::uint8_t> image, ReadOp
     return result;
   };
   if (image.size() < kHeaderSize) return fail(kNoHeaderMessage);
+  if (std::memcmp(image.data(), "MThd", 4) != 0) return fail(kNotMidiMessage);
   const std::uint8_t format = image[9];
   if (format > 1) return fail(kNotFormat01Message);
   const std::uint32_t division = (std::uint32_t{image[12]} << 8) | image[13];
@@ -503,7 +504,12 @@ ReadResult ReadSongImage(Song& song, std::span<const std::uint8_t> image, ReadOp
 
 ReadResult ReadSong(Song& song, const std::filesystem::path& path, ReadOptions options,
                     Settings& settings, Prompter& prompter) {
-  std::ifstream file(path, std::ios::binary);
+  // Only a regular file is opened: a folder has no size to read, and opening a FIFO or a device
+  // would wait for data or never end.
+  std::error_code error;
+  const bool regular = std::filesystem::is_regular_file(path, error);
+  std::ifstream file;
+  if (regular) file.open(path, std::ios::binary);
   std::vector<std::uint8_t> image;
   if (file) {
     file.seekg(0, std::ios::end);
@@ -514,7 +520,7 @@ ReadResult ReadSong(Song& song, const std::filesystem::path& path, ReadOptions o
       file.read(reinterpret_cast<char*>(image.data()), size);
     }
   }
-  if (!file) {
+  if (!regular || !file) {
     prompter.showMessage("Can't open " + path.string(), kOpenCaption, Icon::Error);
     return {};
   }

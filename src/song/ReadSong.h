@@ -65,5 +65,7 @@ inline constexpr std::string_view kZeroDivisionMessage =
     "Midi file has 0 ticks per quarter note.\nThose files are not supported.";
 inline constexpr std::string_view kNoHeaderMessage =
     "Midi file too short for a header.\nThis is not a midi file.";
+inline constexpr std::string_view kNotMidiMessage =
+    "No midi file header found.\nThis is not a midi file.";
 
 }  // namespace davuvi

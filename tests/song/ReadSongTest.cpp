@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/SongTestUtil.h"
 
 namespace davuvi::testing {
@@ -363,16 +365,27 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"division0", SmfHeader(1, 1, 0),
                    "Midi file has 0 ticks per quarter note.\nThose files are not supported."},
         HeaderCase{"short", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0},
-                   "Midi file too short for a header.\nThis is not a midi file."}),
+                   "Midi file too short for a header.\nThis is not a midi file."},
+        // The start of a ZIP archive: its format and division bytes would pass.
+        HeaderCase{"zip", Bytes{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0, 0x6E, 0x8C, 0x21, 0x5A},
+                   "No midi file header found.\nThis is not a midi file."}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(ReadSong, CannotOpen) {
-  Song song;
-  ScriptedPrompter prompter;
-  Settings settings;
-  EXPECT_FALSE(ReadSong(song, "/nonexistent/x.mid", {}, settings, prompter).ok);
-  ASSERT_EQ(prompter.records.size(), 1u);
-  EXPECT_EQ(prompter.records[0].text, "Can't open /nonexistent/x.mid");
+TEST(ReadSong, OnlyRegularFilesAreOpened) {
+  // A folder once ended the program trying to hold its "size"; a device never ends.
+  const std::filesystem::path folder = DAVUVI_FIXTURES_DIR;
+  for (const std::filesystem::path& path :
+       {std::filesystem::path("/nonexistent/x.mid"), folder, std::filesystem::path("/dev/zero")}) {
+    SCOPED_TRACE(path.string());
+    Song song;
+    song.track(0).name = "old";
+    ScriptedPrompter prompter;
+    Settings settings;
+    EXPECT_FALSE(ReadSong(song, path, {}, settings, prompter).ok);
+    ASSERT_EQ(prompter.records.size(), 1u);
+    EXPECT_EQ(prompter.records[0].text, "Can't open " + path.string());
+    EXPECT_EQ(song.track(0).name, "old");
+  }
 }
 
 TEST(ReadSong, SaveQuestionBeforeEmptying) {
