@@ -253,21 +253,26 @@ TEST(ReadSong, OpenNoteWarning) {
 TEST(ReadSong, SysexChecks) {
   TrackBuilder t;
   t.event(0, {0xF0, 0x03, 0x43, 0x10, 0x11});  // no F7: the last byte becomes F7
-  Bytes longSysex = {0xF0};
-  AppendVlq(longSysex, 3000);
-  longSysex.insert(longSysex.end(), 3000, 0x11);
-  t.raw({0});
-  for (auto b : longSysex) t.raw({b});
+  // A bulk dump longer than any text the describer shows whole is kept whole.
+  Bytes dump(3000, 0x11);
+  dump.back() = 0xF7;
+  t.raw({0, 0xF0});
+  Bytes length;
+  AppendVlq(length, 3000);
+  for (auto b : length) t.raw({b});
+  for (auto b : dump) t.raw({b});
   t.event(0, {0xF7, 0x02, 0x01, 0x02});  // an escaped packet is skipped whole
   t.event(0, {0xC0, 5}).end();
   ScriptedPrompter prompter;
   const ReadOutcome read = ReadBytes(OneTrack(t), prompter);
   const Track& track = read.song.track(0);
-  ASSERT_EQ(track.eventCount(), 2);
+  ASSERT_EQ(track.eventCount(), 3);
   EXPECT_EQ(std::vector<std::uint8_t>(track[0].sysexData().begin(), track[0].sysexData().end()),
             (std::vector<std::uint8_t>{0x43, 0x10, 0xF7}));
-  EXPECT_EQ(Chars(track).substr(Chars(track).find(' ') + 1), "ProgChg:5:0");
-  EXPECT_EQ(prompter.captions(), std::vector<std::string>{"Open midi file"});
+  EXPECT_EQ(Bytes(track[1].sysexData().begin(), track[1].sysexData().end()), dump);
+  EXPECT_EQ(track[2].status, 0xC0);
+  EXPECT_EQ(track[2].data1, 5);
+  EXPECT_TRUE(prompter.records.empty());
 }
 
 TEST(ReadSong, SongCharacterFromEvents) {
