@@ -76,6 +76,10 @@ class SmfReader {
     std::vector<std::deque<OpenNote>> overflowOfKey;
     bool warningShown = false;
     int xgVariationType = -1;
+    // A Sysex divided into packets (F0 ... without F7, then F7 packets): its Event, stored at the
+    // F0's tick so the Events between the packets keep their order, and the bytes joined so far.
+    int openSysex = -1;
+    std::vector<std::uint8_t> sysexBytes;
   };
 
   TrackEnd ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackState& state);
@@ -85,6 +89,9 @@ class SmfReader {
   // Each handler returns false when reading must stop.
   bool HandleMeta(std::size_t& pos, TrackState& state, bool& endOfTrack);
   bool HandleSysex(std::size_t& pos, TrackState& state);
+  void JoinSysexPacket(std::span<const std::uint8_t> packet, TrackState& state);
+  void CloseSysex(TrackState& state);
+  void NoteSysex(const Event& sysex, TrackState& state);
   bool HandleChannelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                             TrackState& state);
   bool HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity, TrackState& state);
@@ -143,6 +150,7 @@ bool SmfReader::ReadTracks(std::size_t pos) {
     const std::size_t chunkBytes = std::min(statedEnd, data_.size()) - pos;
     song_.track(state.slot).reserve(chunkBytes / kBytesPerEventEstimate);
     const TrackEnd end = ReadTrack(pos, statedEnd, state);
+    CloseSysex(state);
     if (end == TrackEnd::EndOfTrack) {
       pos = NextChunkAfterEndOfTrack(pos, statedEnd);
     } else if (end != TrackEnd::NextChunk) {
@@ -196,10 +204,11 @@ TrackEnd SmfReader::ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackStat
         break;
       }
       if (byte == 0xF7) {
-        // An escaped packet (continued Sysex or raw bytes) is an event of its own: skipped by its
-        // length, and a delta time follows.
+        // A packet of its own, and a delta time follows: the continuation of a divided Sysex, or
+        // else escaped raw bytes, skipped by their length.
         std::uint32_t length = 0;
         if (!ReadVlq(pos, length) || length > size - pos) return TrackEnd::EndOfData;
+        JoinSysexPacket(data_.subspan(pos, length), state);
         pos += length;
         escapedPacket = true;
         break;
@@ -346,20 +355,45 @@ bool SmfReader::HandleSysex(std::size_t& pos, TrackState& state) {
   if (!ReadVlq(pos, length) || length > data_.size() - pos) return false;
   const auto bytes = data_.subspan(pos, length);
   pos += length;
+  CloseSysex(state);  // a new message ends a divided one that never got its F7
   if (length == 0) return true;
-
+  if (bytes.back() != 0xF7) {
+    // The first packet of a divided message: the packets that follow are joined to it.
+    state.openSysex = song_.track(state.slot).eventCount();
+    state.sysexBytes.assign(bytes.begin(), bytes.end());
+    Store(state, MakeSysexEvent(state.tick, {}));
+    return true;
+  }
   Event sysex = MakeSysexEvent(state.tick, bytes);
-  sysex.payload.data()[length - 1] = static_cast<char>(0xF7);
+  NoteSysex(sysex, state);
+  Store(state, std::move(sysex));
+  return true;
+}
+
+void SmfReader::JoinSysexPacket(std::span<const std::uint8_t> packet, TrackState& state) {
+  if (state.openSysex < 0) return;  // an escape: no divided message is open
+  state.sysexBytes.insert(state.sysexBytes.end(), packet.begin(), packet.end());
+  if (!packet.empty() && packet.back() == 0xF7) CloseSysex(state);
+}
+
+void SmfReader::CloseSysex(TrackState& state) {
+  if (state.openSysex < 0) return;
+  // A message the file never ended (no F7 packet came) gets its F7 here.
+  if (state.sysexBytes.back() != 0xF7) state.sysexBytes.push_back(0xF7);
+  Event& sysex = song_.track(state.slot)[state.openSysex];
+  sysex.payload.assign(
+      {reinterpret_cast<const char*>(state.sysexBytes.data()), state.sysexBytes.size()});
+  state.openSysex = -1;
+  state.sysexBytes.clear();
+  NoteSysex(sysex, state);
+}
+
+void SmfReader::NoteSysex(const Event& sysex, TrackState& state) {
   const SysexDescription description =
       DescribeSysex(sysex.sysexData(), XgVariationCategory(state.xgVariationType));
-  if (description.corrupt && !options_.quiet && !options_.imageMode)
-    prompter_.showMessage(kCorruptSysexMessage, kOpenCaption, Icon::Exclamation);
-  if (description.text.empty()) return true;
   tally_.character.NoteSysex(description.text);
   if (const int type = XgVariationTypeSet(sysex.sysexData()); type >= 0)
     state.xgVariationType = type;
-  Store(state, std::move(sysex));
-  return true;
 }
 
 bool SmfReader::HandleChannelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,

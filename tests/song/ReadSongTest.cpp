@@ -252,7 +252,7 @@ TEST(ReadSong, OpenNoteWarning) {
 
 TEST(ReadSong, SysexChecks) {
   TrackBuilder t;
-  t.event(0, {0xF0, 0x03, 0x43, 0x10, 0x11});  // no F7: the last byte becomes F7
+  t.event(0, {0xF0, 0x03, 0x43, 0x10, 0x11});  // no F7 and no continuation: F7 is added
   // A bulk dump longer than any text the describer shows whole is kept whole.
   Bytes dump(3000, 0x11);
   dump.back() = 0xF7;
@@ -268,10 +268,40 @@ TEST(ReadSong, SysexChecks) {
   const Track& track = read.song.track(0);
   ASSERT_EQ(track.eventCount(), 3);
   EXPECT_EQ(std::vector<std::uint8_t>(track[0].sysexData().begin(), track[0].sysexData().end()),
-            (std::vector<std::uint8_t>{0x43, 0x10, 0xF7}));
+            (std::vector<std::uint8_t>{0x43, 0x10, 0x11, 0xF7}));
   EXPECT_EQ(Bytes(track[1].sysexData().begin(), track[1].sysexData().end()), dump);
   EXPECT_EQ(track[2].status, 0xC0);
   EXPECT_EQ(track[2].data1, 5);
+  EXPECT_TRUE(prompter.records.empty());
+}
+
+TEST(ReadSong, DividedSysexIsJoinedAtItsStart) {
+  TrackBuilder t;
+  t.event(0, {0xF0, 0x03, 0x43, 0x12, 0x00});  // the first packet: no F7 at its end
+  t.event(10, {0xC0, 0x05});                   // other events may come between the packets
+  t.event(10, {0xF7, 0x06, 0x43, 0x12, 0x00, 0x43, 0x12, 0x00});
+  t.event(20, {0xF7, 0x04, 0x43, 0x12, 0x00, 0xF7});  // the last packet ends in F7
+  t.event(0, {0xF7, 0x02, 0x01, 0x02});               // no message open: an escape, skipped
+  t.event(0, {0xF0, 0x02, 0x41, 0x10});               // ended by the next message
+  t.event(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
+  t.event(5, {0xF0, 0x02, 0x43, 0x10});  // ended by the end of the track
+  t.end();
+  ScriptedPrompter prompter;
+  const ReadOutcome read = ReadBytes(OneTrack(t), prompter);
+  const Track& track = read.song.track(0);
+  const auto bytes = [&](int index) {
+    return Bytes(track[index].sysexData().begin(), track[index].sysexData().end());
+  };
+  ASSERT_EQ(track.eventCount(), 5);
+  EXPECT_EQ(track[0].tick, 0u);
+  EXPECT_EQ(bytes(0),
+            (Bytes{0x43, 0x12, 0x00, 0x43, 0x12, 0x00, 0x43, 0x12, 0x00, 0x43, 0x12, 0x00, 0xF7}));
+  EXPECT_EQ(track[1].status, 0xC0);
+  EXPECT_EQ(track[2].tick, 40u);
+  EXPECT_EQ(bytes(2), (Bytes{0x41, 0x10, 0xF7}));
+  EXPECT_EQ(bytes(3), (Bytes{0x7E, 0x7F, 0x09, 0x01, 0xF7}));
+  EXPECT_EQ(track[4].tick, 45u);
+  EXPECT_EQ(bytes(4), (Bytes{0x43, 0x10, 0xF7}));
   EXPECT_TRUE(prompter.records.empty());
 }
 
