@@ -1,9 +1,7 @@
 #include "song/ReadSong.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <deque>
 #include <fstream>
 
 #include "device/SysexDescriber.h"
@@ -17,7 +15,6 @@ namespace davuvi {
 
 namespace {
 
-constexpr int kOpenNoteSlots = 40;
 // Real files spend 4 to 8 bytes on an Event (running status, NoteOffs folded into lengths).
 constexpr std::size_t kBytesPerEventEstimate = 4;
 constexpr std::size_t kHeaderSize = 14;
@@ -25,14 +22,6 @@ constexpr std::uint32_t kMaxTextLength = 260;        // names, lyrics, markers .
 constexpr std::uint32_t kMaxTextEventLength = 4096;  // plain text events
 constexpr std::uint32_t kMaxWaveOnLength = 260;
 constexpr std::uint32_t kWaveOnFixedBytes = 28;  // "RUR", channel, "<<WaveOn>>", 0, stretch ...
-
-std::string OpenNoteWarning(int trackNumber) {
-  return "More than 40 open (with outstanding Off events) NoteOn events in track " +
-         std::to_string(trackNumber) +
-         " !\nContinue reading this file ?\n\nPress <ok> to skip current note and continue "
-         "reading.\nFurther notes of this channel are skipped if no Off-Events occur.\n\nPress "
-         "<cancel> to stop reading the file here.";
-}
 
 bool IsChunkId(const std::uint8_t* id) {
   return std::all_of(id, id + 4, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
@@ -43,22 +32,21 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
          p[3];
 }
 
-// A NoteOn waiting for its NoteOff.
+// A NoteOn waiting for its NoteOff, in the queue of its channel and key.
 struct OpenNote {
   std::uint32_t startTick = 0;
   int eventIndex = -1;
+  std::uint32_t next = 0;  // the next open note of the key, or the next free entry
 };
-constexpr std::uint64_t kAllSlotsUsed = (std::uint64_t{1} << kOpenNoteSlots) - 1;
 
 enum class TrackEnd { EndOfTrack, NextChunk, EndOfData, Stop };
 
 class SmfReader {
  public:
-  SmfReader(Song& song, std::span<const std::uint8_t> data, ReadOptions options, Prompter& prompter)
-      : song_(song), data_(data), options_(options), prompter_(prompter) {}
+  SmfReader(Song& song, std::span<const std::uint8_t> data, ReadOptions options)
+      : song_(song), data_(data), options_(options) {}
 
-  // Reads every track; false when the user stopped at the open-note warning.
-  bool ReadTracks(std::size_t firstChunk);
+  void ReadTracks(std::size_t firstChunk);
 
   const ReadTally& tally() const { return tally_; }
 
@@ -66,15 +54,13 @@ class SmfReader {
   struct TrackState {
     int slot = 0;
     std::uint32_t tick = 0;
-    // The OpenNoteTable: 40 slots, a bit per used slot, and per channel and key the bits of the
-    // slots holding that key, so a NoteOff looks only at its own key.
-    std::array<OpenNote, kOpenNoteSlots> openNotes{};
-    std::uint64_t usedSlots = 0;
-    std::array<std::uint64_t, 16 * 128> slotsOfKey{};
-    // Only with unlimitedOpenNotes: the notes that found every slot taken, per channel and key in
-    // the order they started.
-    std::vector<std::deque<OpenNote>> overflowOfKey;
-    bool warningShown = false;
+    // The OpenNoteTable: the NoteOns waiting for their NoteOffs, any number of them, queued per
+    // channel and key in the order they started. Ticks only grow within a track, so the front
+    // of a queue started first. Entry 0 is never used: 0 stands for none.
+    std::vector<OpenNote> openNotes = std::vector<OpenNote>(1);
+    std::uint32_t freeNotes = 0;
+    std::array<std::uint32_t, 16 * 128> firstOfKey{};
+    std::array<std::uint32_t, 16 * 128> lastOfKey{};
     int xgVariationType = -1;
     // A Sysex divided into packets (F0 ... without F7, then F7 packets): its Event, stored at the
     // F0's tick so the Events between the packets keep their order, and the bytes joined so far.
@@ -92,9 +78,9 @@ class SmfReader {
   void JoinSysexPacket(std::span<const std::uint8_t> packet, TrackState& state);
   void CloseSysex(TrackState& state);
   void NoteSysex(const Event& sysex, TrackState& state);
-  bool HandleChannelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+  void HandleChannelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                             TrackState& state);
-  bool HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity, TrackState& state);
+  void HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity, TrackState& state);
   void HandleNoteOff(int channel, std::uint8_t key, TrackState& state);
   void HandleController(int channel, std::uint8_t number, std::uint8_t value, TrackState& state);
   void StoreText(std::uint8_t type, std::string_view raw, TrackState& state);
@@ -108,12 +94,10 @@ class SmfReader {
   TrackState trackState_;
   std::span<const std::uint8_t> data_;
   ReadOptions options_;
-  Prompter& prompter_;
 
   std::uint8_t runningStatus_ = 0x90;
   ControllerFolder folder_;
   ReadTally tally_;
-  bool stoppedByUser_ = false;
   bool endOfImage_ = false;
 };
 
@@ -129,9 +113,9 @@ bool SmfReader::ReadVlq(std::size_t& pos, std::uint32_t& value) const {
   return true;
 }
 
-bool SmfReader::ReadTracks(std::size_t pos) {
+void SmfReader::ReadTracks(std::size_t pos) {
   int slot = 0;
-  while (slot < kTrackSlots && !stoppedByUser_ && !endOfImage_ && pos + 8 <= data_.size()) {
+  while (slot < kTrackSlots && !endOfImage_ && pos + 8 <= data_.size()) {
     const std::uint8_t* header = data_.data() + pos;
     const std::size_t statedEnd = pos + 8 + std::size_t{BigEndian32(header + 4)};
     if (std::memcmp(header, "MTrk", 4) != 0) {
@@ -157,7 +141,6 @@ bool SmfReader::ReadTracks(std::size_t pos) {
       break;
     }
   }
-  return !stoppedByUser_;
 }
 
 std::size_t SmfReader::NextChunkAfterEndOfTrack(std::size_t pos, std::size_t statedEnd) const {
@@ -235,7 +218,7 @@ TrackEnd SmfReader::ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackStat
     const std::uint8_t data1 = data_[pos] & 0x7F;
     const std::uint8_t data2 = dataBytes == 2 ? data_[pos + 1] & 0x7F : 0;
     pos += static_cast<std::size_t>(dataBytes);
-    if (!HandleChannelMessage(status, data1, data2, state)) return TrackEnd::Stop;
+    HandleChannelMessage(status, data1, data2, state);
   }
 }
 
@@ -396,94 +379,62 @@ void SmfReader::NoteSysex(const Event& sysex, TrackState& state) {
     state.xgVariationType = type;
 }
 
-bool SmfReader::HandleChannelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+void SmfReader::HandleChannelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                                      TrackState& state) {
   const int channel = status & 0x0F;
   switch (status & 0xF0) {
     case 0x80:
       HandleNoteOff(channel, data1, state);
-      return true;
+      break;
     case 0x90:
-      if (data2 == 0) {
+      if (data2 == 0)
         HandleNoteOff(channel, data1, state);
-        return true;
-      }
-      return HandleNoteOn(channel, data1, data2, state);
+      else
+        HandleNoteOn(channel, data1, data2, state);
+      break;
     case 0xB0:
       HandleController(channel, data1, data2, state);
-      return true;
+      break;
     default:  // PoliPress, ProgChg, ChanPress and PitchBend are stored as they are
       song_.track(state.slot).appendChannelEvent(state.tick, status, data1, data2);
-      return true;
+      break;
   }
 }
 
-bool SmfReader::HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity,
+void SmfReader::HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity,
                              TrackState& state) {
   Track& track = song_.track(state.slot);
-  const OpenNote note{state.tick, track.eventCount()};
-  const auto cell = static_cast<std::size_t>(channel * 128 + key);
-  if (state.usedSlots == kAllSlotsUsed && options_.unlimitedOpenNotes) {
-    if (state.overflowOfKey.empty()) state.overflowOfKey.resize(16 * 128);
-    state.overflowOfKey[cell].push_back(note);
-  } else if (state.usedSlots == kAllSlotsUsed) {
-    if (!state.warningShown) {
-      state.warningShown = true;
-      if (prompter_.ask(OpenNoteWarning(state.slot + 1), "Warning", Buttons::OkCancel,
-                        Icon::Exclamation) == Answer::Cancel) {
-        stoppedByUser_ = true;
-        return false;
-      }
-    }
-    return true;  // the note is skipped
+  std::uint32_t index = state.freeNotes;
+  if (index != 0) {
+    state.freeNotes = state.openNotes[index].next;
   } else {
-    const int slot = std::countr_zero(~state.usedSlots);  // the lowest free slot
-    const std::uint64_t bit = std::uint64_t{1} << slot;
-    state.openNotes[static_cast<std::size_t>(slot)] = note;
-    state.usedSlots |= bit;
-    state.slotsOfKey[cell] |= bit;
+    index = static_cast<std::uint32_t>(state.openNotes.size());
+    state.openNotes.emplace_back();
   }
+  state.openNotes[index] = {state.tick, track.eventCount(), 0};
+  const auto cell = static_cast<std::size_t>(channel * 128 + key);
+  if (state.lastOfKey[cell] != 0)
+    state.openNotes[state.lastOfKey[cell]].next = index;
+  else
+    state.firstOfKey[cell] = index;
+  state.lastOfKey[cell] = index;
   ++tally_.noteOnCount[state.slot][channel];
   track.appendChannelEvent(state.tick, static_cast<std::uint8_t>(EventType::NoteOn | channel), key,
                            velocity);
-  return true;
 }
 
 void SmfReader::HandleNoteOff(int channel, std::uint8_t key, TrackState& state) {
+  // The open note of this key that started first; a NoteOff without one is ignored.
   const auto cell = static_cast<std::size_t>(channel * 128 + key);
-  std::uint64_t& keySlots = state.slotsOfKey[cell];
-  std::deque<OpenNote>* overflow = state.overflowOfKey.empty() || state.overflowOfKey[cell].empty()
-                                       ? nullptr
-                                       : &state.overflowOfKey[cell];
-  if (keySlots == 0 && overflow == nullptr) return;  // a NoteOff without its NoteOn
-  // A note that waited outside the table ends first when it started before every note inside.
-  if (overflow != nullptr) {
-    bool earlierInside = false;
-    for (std::uint64_t rest = keySlots; rest != 0 && !earlierInside; rest &= rest - 1)
-      earlierInside = state.openNotes[static_cast<std::size_t>(std::countr_zero(rest))].startTick <=
-                      overflow->front().startTick;
-    if (!earlierInside) {
-      const OpenNote note = overflow->front();
-      overflow->pop_front();
-      const std::uint32_t length = state.tick - note.startTick;
-      song_.track(state.slot)[note.eventIndex].length = length == 0 ? 1 : length;
-      return;
-    }
-  }
-  // The open note of this key that started first; the lower slot on equal start ticks.
-  int earliest = -1;
-  for (std::uint64_t rest = keySlots; rest != 0; rest &= rest - 1) {
-    const int slot = std::countr_zero(rest);
-    if (earliest < 0 || state.openNotes[static_cast<std::size_t>(slot)].startTick <
-                            state.openNotes[static_cast<std::size_t>(earliest)].startTick)
-      earliest = slot;
-  }
-  const OpenNote& note = state.openNotes[static_cast<std::size_t>(earliest)];
+  const std::uint32_t index = state.firstOfKey[cell];
+  if (index == 0) return;
+  OpenNote& note = state.openNotes[index];
+  state.firstOfKey[cell] = note.next;
+  if (note.next == 0) state.lastOfKey[cell] = 0;
   const std::uint32_t length = state.tick - note.startTick;
   song_.track(state.slot)[note.eventIndex].length = length == 0 ? 1 : length;
-  const std::uint64_t bit = ~(std::uint64_t{1} << earliest);
-  keySlots &= bit;
-  state.usedSlots &= bit;
+  note.next = state.freeNotes;
+  state.freeNotes = index;
 }
 
 void SmfReader::HandleController(int channel, std::uint8_t number, std::uint8_t value,
@@ -527,8 +478,8 @@ ReadResult ReadSongImage(Song& song, std::span<const std::uint8_t> image, ReadOp
   const std::size_t firstChunk =
       headerLength >= 6 && headerLength <= image.size() - 8 ? 8 + std::size_t{headerLength} : 14;
 
-  SmfReader reader(song, image, options, prompter);
-  result.stoppedByUser = !reader.ReadTracks(firstChunk);
+  SmfReader reader(song, image, options);
+  reader.ReadTracks(firstChunk);
   // Arrays kept from the previous Song go back where this file did not fill them.
   for (Track& track : song.tracks) track.fit();
   FinishLoading(song, reader.tally(), options, settings, prompter, result);

@@ -22,9 +22,6 @@ struct ReadOptions {
   bool quiet = false;
   // The built-in tune: read from memory; a channel prefix for channel 16 ends the reading.
   bool imageMode = false;
-  // Restoring an undo snapshot: a track may hold any number of notes sounding at once, where a
-  // file read keeps at most 40 and skips the rest with a warning.
-  bool unlimitedOpenNotes = false;
 };
 
 enum class SamplerSwitch : std::uint8_t { Unset, On, Off };
@@ -41,8 +38,7 @@ struct LoadActions {
 };
 
 struct ReadResult {
-  bool ok = false;             // a Song was read (also when the user stopped at the note warning)
-  bool stoppedByUser = false;  // Cancel at the open-note warning
+  bool ok = false;  // a Song was read
   int format = 1;
   DeviceMode character = DeviceMode::GM;
   LoadActions actions;

@@ -226,28 +226,25 @@ TEST(ReadSong, FormatZeroNoticeLabelsAndCharacter) {
   EXPECT_EQ(read.result.character, DeviceMode::GM);
 }
 
-TEST(ReadSong, OpenNoteWarning) {
+TEST(ReadSong, AnyNumberOfNotesSoundAtOnce) {
+  // 50 keys held together, then 45 notes stacked on one key: every note keeps its own end, and a
+  // NoteOff of a stacked key ends the one that started first.
   TrackBuilder t;
-  for (int key = 0; key < 42; ++key) t.event(1, {0x90, static_cast<std::uint8_t>(key), 100});
+  for (int key = 0; key < 50; ++key) t.event(1, {0x90, static_cast<std::uint8_t>(key), 100});
+  for (int i = 0; i < 45; ++i) t.event(1, {0x91, 60, 100});
+  for (int key = 49; key >= 0; --key) t.event(1, {0x80, static_cast<std::uint8_t>(key), 0});
+  for (int i = 0; i < 45; ++i) t.event(1, {0x81, 60, 0});
   t.meta(0, 0x03, "read on").end();
-  {
-    ScriptedPrompter prompter;  // OK: skip the note, and later ones silently
-    const ReadOutcome read = ReadBytes(OneTrack(t), prompter);
-    ASSERT_EQ(prompter.records.size(), 1u);
-    EXPECT_EQ(prompter.records[0].caption, "Warning");
-    EXPECT_NE(prompter.records[0].text.find("NoteOn events in track 1 !"), std::string::npos);
-    EXPECT_EQ(read.song.track(0).eventCount(), 40);
-    EXPECT_EQ(read.song.track(0).name, "read on");
-  }
-  {
-    ScriptedPrompter prompter;
-    prompter.answers = {Answer::Cancel};
-    const ReadOutcome read = ReadBytes(OneTrack(t), prompter);
-    EXPECT_TRUE(read.result.ok);
-    EXPECT_TRUE(read.result.stoppedByUser);
-    EXPECT_EQ(read.song.track(0).eventCount(), 40);
-    EXPECT_EQ(read.song.track(0).name, "");
-  }
+  ScriptedPrompter prompter;
+  const ReadOutcome read = ReadBytes(OneTrack(t), prompter);
+  EXPECT_TRUE(prompter.records.empty());
+  const Track& track = read.song.track(0);
+  ASSERT_EQ(track.eventCount(), 95);
+  for (int key = 0; key < 50; ++key)  // on at key + 1, off at 95 + 50 - key
+    EXPECT_EQ(track[key].length, static_cast<std::uint32_t>(144 - 2 * key)) << key;
+  for (int i = 0; i < 45; ++i)  // on at 51 + i, off at 146 + i
+    EXPECT_EQ(track[50 + i].length, 95u) << i;
+  EXPECT_EQ(track.name, "read on");
 }
 
 TEST(ReadSong, SysexChecks) {

@@ -151,6 +151,18 @@ TEST(RoundTrip, RandomSongsReadBackUnchanged) {
   }
 }
 
+TEST(RoundTrip, ManyNotesSoundingAtOnceReadBackWhole) {
+  // 50 notes held together on two channels, ending in another order than they began.
+  Song song;
+  for (std::uint8_t key = 0; key < 50; ++key)
+    song.track(2).append(MakeChannelEvent(key, static_cast<std::uint8_t>(0x90 | (key % 2)), key,
+                                          100, 1000 - 7u * key));
+  ScriptedPrompter prompter;
+  const ReadOutcome back = ReadBytes(EncodeSong(song), prompter);
+  EXPECT_TRUE(prompter.records.empty());
+  ExpectSameContent(song, back.song);
+}
+
 TEST(RoundTrip, CorpusFilesSaveAndReadBackUnchanged) {
   DAVUVI_SKIP_WITHOUT_CORPUS();
   const auto files = CorpusSongFiles();
