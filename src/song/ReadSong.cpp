@@ -70,6 +70,7 @@ class SmfReader {
 
   TrackEnd ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackState& state);
   std::size_t NextChunkAfterEndOfTrack(std::size_t pos, std::size_t statedEnd) const;
+  bool ChunkStartsAt(std::size_t at) const;
   bool ReadVlq(std::size_t& pos, std::uint32_t& value) const;
 
   // Each handler returns false when reading must stop.
@@ -160,13 +161,19 @@ std::size_t SmfReader::NextChunkAfterEndOfTrack(std::size_t pos, std::size_t sta
   return data_.size();
 }
 
+bool SmfReader::ChunkStartsAt(std::size_t at) const {
+  if (at + 8 > data_.size() || !IsChunkId(data_.data() + at)) return false;
+  // Event bytes can look like a chunk id; a chunk of another type must also fit in the data.
+  return std::memcmp(data_.data() + at, "MTrk", 4) == 0 ||
+         BigEndian32(data_.data() + at + 4) <= data_.size() - at - 8;
+}
+
 TrackEnd SmfReader::ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackState& state) {
   const std::size_t size = data_.size();
   while (true) {
-    // A track without its end-of-track event still ends where its stated length says, when the
-    // next track chunk starts exactly there.
-    if (pos == statedEnd && pos + 8 <= size && std::memcmp(data_.data() + pos, "MTrk", 4) == 0)
-      return TrackEnd::NextChunk;
+    // A track without its end-of-track event still ends where its stated length says, when a
+    // chunk starts exactly there: the next track, or another chunk that the track loop skips.
+    if (pos == statedEnd && ChunkStartsAt(pos)) return TrackEnd::NextChunk;
     std::uint32_t delta = 0;
     if (!ReadVlq(pos, delta)) return TrackEnd::EndOfData;
     state.tick = static_cast<std::uint32_t>(
