@@ -14,7 +14,7 @@ class CliPrompter : public Prompter {
   explicit CliPrompter(std::FILE* stream = stderr) : stream_(stream) {}
 
   void showMessage(std::string_view text, std::string_view caption, Icon icon) override;
-  // OK for OK/Cancel (reading goes on past the open-note warning), No for Yes/No and
+  // OK for OK/Cancel (the sampler loads what it can of an instrument group), No for Yes/No and
   // Yes/No/Cancel (settings stay as they are, nothing is saved), Cancel for Retry/Cancel (a
   // failed save is not tried again).
   Answer ask(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override;

@@ -42,19 +42,35 @@ std::string WithPart(std::string_view name, int part) {
   return text + std::to_string(part);
 }
 
+namespace {
+
+// The bytes up to and including the first F7; empty when there is none.
+std::span<const std::uint8_t> WholeMessage(std::span<const std::uint8_t> bytes) {
+  const auto end = std::find(bytes.begin(), bytes.end(), kEndOfExclusive);
+  if (end == bytes.end()) return {};
+  return bytes.first(static_cast<std::size_t>(end - bytes.begin()) + 1);
+}
+
+SysexDescription HexOfMessage(std::span<const std::uint8_t> message) {
+  if (message.size() <= kSysexHexShown) return {HexBytes(message), false};
+  // A bulk dump: its text names the message, the bytes themselves are sent and saved whole.
+  return {HexBytes(message.first(kSysexHexShown - 1)) + " ... F7", false};
+}
+
+}  // namespace
+
 SysexDescription HexDescription(std::span<const std::uint8_t> bytes) {
-  const auto scanned = bytes.first(std::min(bytes.size(), kSysexScanLimit));
-  const auto end = std::find(scanned.begin(), scanned.end(), kEndOfExclusive);
-  if (end == scanned.end()) return {{}, true};
-  return {HexBytes(scanned.first(static_cast<std::size_t>(end - scanned.begin()) + 1)), false};
+  const auto message = WholeMessage(bytes);
+  if (message.empty()) return {{}, true};
+  return HexOfMessage(message);
 }
 
 SysexDescription DescribeSysex(std::span<const std::uint8_t> bytes, int variationCategory) {
   if (bytes.empty()) return {};
-  SysexDescription hex = HexDescription(bytes);
-  if (hex.corrupt) return hex;
   // Only the bytes up to the closing F7 belong to the message.
-  const std::size_t size = (hex.text.size() + 1) / 3;
+  const auto message = WholeMessage(bytes);
+  if (message.empty()) return {{}, true};
+  const std::size_t size = message.size();
   const auto at = [&](std::size_t i) -> std::uint8_t { return i < size ? bytes[i] : 0xFF; };
 
   if (at(0) == kUniversalNonRealTime && at(2) == kGeneralMidi)
@@ -67,7 +83,7 @@ SysexDescription DescribeSysex(std::span<const std::uint8_t> bytes, int variatio
     NamedParameter named = DescribeXgParameter(at(3), at(4), at(5), variationCategory);
     return {std::move(named.text), false, named.values};
   }
-  return hex;
+  return HexOfMessage(message);
 }
 
 int XgVariationTypeSet(std::span<const std::uint8_t> bytes) {

@@ -11,14 +11,15 @@
 
 namespace davuvi {
 
-// The longest Sysex scanned for its closing F7 before the data counts as corrupt.
-inline constexpr std::size_t kSysexScanLimit = 2049;
+// The longest Sysex whose hex text shows every byte; a longer one (a bulk dump) shows this many
+// bytes less one, then " ... F7".
+inline constexpr std::size_t kSysexHexShown = 2049;
 inline constexpr std::string_view kCorruptSysexMessage =
     "Skipped corrupt SYSEX data in this file !";
 
 struct SysexDescription {
   std::string text;      // empty for no input and for corrupt data
-  bool corrupt = false;  // no F7 within the scan limit
+  bool corrupt = false;  // no closing F7
   // The values the addressed parameter takes; empty for a message shown in hex.
   SysexValueList values = {};
 };
@@ -29,7 +30,7 @@ struct SysexDescription {
 SysexDescription DescribeSysex(std::span<const std::uint8_t> bytes, int variationCategory = 1);
 
 // The hexadecimal text: two upper-case digits per byte, one blank between, up to and including
-// the first F7; nothing when no F7 occurs within the scan limit.
+// the first F7 (shortened past kSysexHexShown bytes); nothing when no F7 occurs.
 SysexDescription HexDescription(std::span<const std::uint8_t> bytes);
 
 // The variation type an XG message sets (43 1n 4C 02 01 40 tt): tt, or -1 for other messages.

@@ -32,9 +32,7 @@ void KeepWhenDifferent(std::optional<Value>& kept, const Value& wanted, const Va
 bool ReadSnapshotImage(Song& song, std::span<const std::uint8_t> image) {
   Settings settings;
   SilentPrompter prompter;
-  const ReadOptions options{.quiet = true, .unlimitedOpenNotes = true};
-  const ReadResult result = ReadSongImage(song, image, options, settings, prompter);
-  return result.ok && !result.stoppedByUser;
+  return ReadSongImage(song, image, {.quiet = true}, settings, prompter).ok;
 }
 
 SnapshotCorrection CorrectionOf(const Song& song, const Song& readBack) {

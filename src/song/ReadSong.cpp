@@ -1,9 +1,7 @@
 #include "song/ReadSong.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#include <deque>
 #include <fstream>
 
 #include "device/SysexDescriber.h"
@@ -17,7 +15,6 @@ namespace davuvi {
 
 namespace {
 
-constexpr int kOpenNoteSlots = 40;
 // Real files spend 4 to 8 bytes on an Event (running status, NoteOffs folded into lengths).
 constexpr std::size_t kBytesPerEventEstimate = 4;
 constexpr std::size_t kHeaderSize = 14;
@@ -25,14 +22,6 @@ constexpr std::uint32_t kMaxTextLength = 260;        // names, lyrics, markers .
 constexpr std::uint32_t kMaxTextEventLength = 4096;  // plain text events
 constexpr std::uint32_t kMaxWaveOnLength = 260;
 constexpr std::uint32_t kWaveOnFixedBytes = 28;  // "RUR", channel, "<<WaveOn>>", 0, stretch ...
-
-std::string OpenNoteWarning(int trackNumber) {
-  return "More than 40 open (with outstanding Off events) NoteOn events in track " +
-         std::to_string(trackNumber) +
-         " !\nContinue reading this file ?\n\nPress <ok> to skip current note and continue "
-         "reading.\nFurther notes of this channel are skipped if no Off-Events occur.\n\nPress "
-         "<cancel> to stop reading the file here.";
-}
 
 bool IsChunkId(const std::uint8_t* id) {
   return std::all_of(id, id + 4, [](std::uint8_t c) { return c >= 0x20 && c <= 0x7E; });
@@ -43,22 +32,21 @@ std::uint32_t BigEndian32(const std::uint8_t* p) {
          p[3];
 }
 
-// A NoteOn waiting for its NoteOff.
+// A NoteOn waiting for its NoteOff, in the queue of its channel and key.
 struct OpenNote {
   std::uint32_t startTick = 0;
   int eventIndex = -1;
+  std::uint32_t next = 0;  // the next open note of the key, or the next free entry
 };
-constexpr std::uint64_t kAllSlotsUsed = (std::uint64_t{1} << kOpenNoteSlots) - 1;
 
 enum class TrackEnd { EndOfTrack, NextChunk, EndOfData, Stop };
 
 class SmfReader {
  public:
-  SmfReader(Song& song, std::span<const std::uint8_t> data, ReadOptions options, Prompter& prompter)
-      : song_(song), data_(data), options_(options), prompter_(prompter) {}
+  SmfReader(Song& song, std::span<const std::uint8_t> data, ReadOptions options)
+      : song_(song), data_(data), options_(options) {}
 
-  // Reads every track; false when the user stopped at the open-note warning.
-  bool ReadTracks(std::size_t firstChunk);
+  void ReadTracks(std::size_t firstChunk);
 
   const ReadTally& tally() const { return tally_; }
 
@@ -66,28 +54,34 @@ class SmfReader {
   struct TrackState {
     int slot = 0;
     std::uint32_t tick = 0;
-    // The OpenNoteTable: 40 slots, a bit per used slot, and per channel and key the bits of the
-    // slots holding that key, so a NoteOff looks only at its own key.
-    std::array<OpenNote, kOpenNoteSlots> openNotes{};
-    std::uint64_t usedSlots = 0;
-    std::array<std::uint64_t, 16 * 128> slotsOfKey{};
-    // Only with unlimitedOpenNotes: the notes that found every slot taken, per channel and key in
-    // the order they started.
-    std::vector<std::deque<OpenNote>> overflowOfKey;
-    bool warningShown = false;
+    // The OpenNoteTable: the NoteOns waiting for their NoteOffs, any number of them, queued per
+    // channel and key in the order they started. Ticks only grow within a track, so the front
+    // of a queue started first. Entry 0 is never used: 0 stands for none.
+    std::vector<OpenNote> openNotes = std::vector<OpenNote>(1);
+    std::uint32_t freeNotes = 0;
+    std::array<std::uint32_t, 16 * 128> firstOfKey{};
+    std::array<std::uint32_t, 16 * 128> lastOfKey{};
     int xgVariationType = -1;
+    // A Sysex divided into packets (F0 ... without F7, then F7 packets): its Event, stored at the
+    // F0's tick so the Events between the packets keep their order, and the bytes joined so far.
+    int openSysex = -1;
+    std::vector<std::uint8_t> sysexBytes;
   };
 
   TrackEnd ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackState& state);
   std::size_t NextChunkAfterEndOfTrack(std::size_t pos, std::size_t statedEnd) const;
+  bool ChunkStartsAt(std::size_t at) const;
   bool ReadVlq(std::size_t& pos, std::uint32_t& value) const;
 
   // Each handler returns false when reading must stop.
   bool HandleMeta(std::size_t& pos, TrackState& state, bool& endOfTrack);
   bool HandleSysex(std::size_t& pos, TrackState& state);
-  bool HandleChannelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+  void JoinSysexPacket(std::span<const std::uint8_t> packet, TrackState& state);
+  void CloseSysex(TrackState& state);
+  void NoteSysex(const Event& sysex, TrackState& state);
+  void HandleChannelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                             TrackState& state);
-  bool HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity, TrackState& state);
+  void HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity, TrackState& state);
   void HandleNoteOff(int channel, std::uint8_t key, TrackState& state);
   void HandleController(int channel, std::uint8_t number, std::uint8_t value, TrackState& state);
   void StoreText(std::uint8_t type, std::string_view raw, TrackState& state);
@@ -101,12 +95,10 @@ class SmfReader {
   TrackState trackState_;
   std::span<const std::uint8_t> data_;
   ReadOptions options_;
-  Prompter& prompter_;
 
   std::uint8_t runningStatus_ = 0x90;
   ControllerFolder folder_;
   ReadTally tally_;
-  bool stoppedByUser_ = false;
   bool endOfImage_ = false;
 };
 
@@ -122,9 +114,9 @@ bool SmfReader::ReadVlq(std::size_t& pos, std::uint32_t& value) const {
   return true;
 }
 
-bool SmfReader::ReadTracks(std::size_t pos) {
+void SmfReader::ReadTracks(std::size_t pos) {
   int slot = 0;
-  while (slot < kTrackSlots && !stoppedByUser_ && !endOfImage_ && pos + 8 <= data_.size()) {
+  while (slot < kTrackSlots && !endOfImage_ && pos + 8 <= data_.size()) {
     const std::uint8_t* header = data_.data() + pos;
     const std::size_t statedEnd = pos + 8 + std::size_t{BigEndian32(header + 4)};
     if (std::memcmp(header, "MTrk", 4) != 0) {
@@ -143,13 +135,13 @@ bool SmfReader::ReadTracks(std::size_t pos) {
     const std::size_t chunkBytes = std::min(statedEnd, data_.size()) - pos;
     song_.track(state.slot).reserve(chunkBytes / kBytesPerEventEstimate);
     const TrackEnd end = ReadTrack(pos, statedEnd, state);
+    CloseSysex(state);
     if (end == TrackEnd::EndOfTrack) {
       pos = NextChunkAfterEndOfTrack(pos, statedEnd);
     } else if (end != TrackEnd::NextChunk) {
       break;
     }
   }
-  return !stoppedByUser_;
 }
 
 std::size_t SmfReader::NextChunkAfterEndOfTrack(std::size_t pos, std::size_t statedEnd) const {
@@ -169,13 +161,19 @@ std::size_t SmfReader::NextChunkAfterEndOfTrack(std::size_t pos, std::size_t sta
   return data_.size();
 }
 
+bool SmfReader::ChunkStartsAt(std::size_t at) const {
+  if (at + 8 > data_.size() || !IsChunkId(data_.data() + at)) return false;
+  // Event bytes can look like a chunk id; a chunk of another type must also fit in the data.
+  return std::memcmp(data_.data() + at, "MTrk", 4) == 0 ||
+         BigEndian32(data_.data() + at + 4) <= data_.size() - at - 8;
+}
+
 TrackEnd SmfReader::ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackState& state) {
   const std::size_t size = data_.size();
   while (true) {
-    // A track without its end-of-track event still ends where its stated length says, when the
-    // next track chunk starts exactly there.
-    if (pos == statedEnd && pos + 8 <= size && std::memcmp(data_.data() + pos, "MTrk", 4) == 0)
-      return TrackEnd::NextChunk;
+    // A track without its end-of-track event still ends where its stated length says, when a
+    // chunk starts exactly there: the next track, or another chunk that the track loop skips.
+    if (pos == statedEnd && ChunkStartsAt(pos)) return TrackEnd::NextChunk;
     std::uint32_t delta = 0;
     if (!ReadVlq(pos, delta)) return TrackEnd::EndOfData;
     state.tick = static_cast<std::uint32_t>(
@@ -196,10 +194,11 @@ TrackEnd SmfReader::ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackStat
         break;
       }
       if (byte == 0xF7) {
-        // An escaped packet (continued Sysex or raw bytes) is an event of its own: skipped by its
-        // length, and a delta time follows.
+        // A packet of its own, and a delta time follows: the continuation of a divided Sysex, or
+        // else escaped raw bytes, skipped by their length.
         std::uint32_t length = 0;
         if (!ReadVlq(pos, length) || length > size - pos) return TrackEnd::EndOfData;
+        JoinSysexPacket(data_.subspan(pos, length), state);
         pos += length;
         escapedPacket = true;
         break;
@@ -226,7 +225,7 @@ TrackEnd SmfReader::ReadTrack(std::size_t& pos, std::size_t statedEnd, TrackStat
     const std::uint8_t data1 = data_[pos] & 0x7F;
     const std::uint8_t data2 = dataBytes == 2 ? data_[pos + 1] & 0x7F : 0;
     pos += static_cast<std::size_t>(dataBytes);
-    if (!HandleChannelMessage(status, data1, data2, state)) return TrackEnd::Stop;
+    HandleChannelMessage(status, data1, data2, state);
   }
 }
 
@@ -346,110 +345,103 @@ bool SmfReader::HandleSysex(std::size_t& pos, TrackState& state) {
   if (!ReadVlq(pos, length) || length > data_.size() - pos) return false;
   const auto bytes = data_.subspan(pos, length);
   pos += length;
+  CloseSysex(state);  // a new message ends a divided one that never got its F7
   if (length == 0) return true;
-
+  if (bytes.back() != 0xF7) {
+    // The first packet of a divided message: the packets that follow are joined to it.
+    state.openSysex = song_.track(state.slot).eventCount();
+    state.sysexBytes.assign(bytes.begin(), bytes.end());
+    Store(state, MakeSysexEvent(state.tick, {}));
+    return true;
+  }
   Event sysex = MakeSysexEvent(state.tick, bytes);
-  sysex.payload.data()[length - 1] = static_cast<char>(0xF7);
-  const SysexDescription description =
-      DescribeSysex(sysex.sysexData(), XgVariationCategory(state.xgVariationType));
-  if (description.corrupt && !options_.quiet && !options_.imageMode)
-    prompter_.showMessage(kCorruptSysexMessage, kOpenCaption, Icon::Exclamation);
-  if (description.text.empty()) return true;
-  tally_.character.NoteSysex(description.text);
-  if (const int type = XgVariationTypeSet(sysex.sysexData()); type >= 0)
-    state.xgVariationType = type;
+  NoteSysex(sysex, state);
   Store(state, std::move(sysex));
   return true;
 }
 
-bool SmfReader::HandleChannelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+void SmfReader::JoinSysexPacket(std::span<const std::uint8_t> packet, TrackState& state) {
+  if (state.openSysex < 0) return;  // an escape: no divided message is open
+  state.sysexBytes.insert(state.sysexBytes.end(), packet.begin(), packet.end());
+  if (!packet.empty() && packet.back() == 0xF7) CloseSysex(state);
+}
+
+void SmfReader::CloseSysex(TrackState& state) {
+  if (state.openSysex < 0) return;
+  // A message the file never ended (no F7 packet came) gets its F7 here.
+  if (state.sysexBytes.back() != 0xF7) state.sysexBytes.push_back(0xF7);
+  Event& sysex = song_.track(state.slot)[state.openSysex];
+  sysex.payload.assign(
+      {reinterpret_cast<const char*>(state.sysexBytes.data()), state.sysexBytes.size()});
+  state.openSysex = -1;
+  state.sysexBytes.clear();
+  NoteSysex(sysex, state);
+}
+
+void SmfReader::NoteSysex(const Event& sysex, TrackState& state) {
+  const SysexDescription description =
+      DescribeSysex(sysex.sysexData(), XgVariationCategory(state.xgVariationType));
+  tally_.character.NoteSysex(description.text);
+  if (const int type = XgVariationTypeSet(sysex.sysexData()); type >= 0)
+    state.xgVariationType = type;
+}
+
+void SmfReader::HandleChannelMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                                      TrackState& state) {
   const int channel = status & 0x0F;
   switch (status & 0xF0) {
     case 0x80:
       HandleNoteOff(channel, data1, state);
-      return true;
+      break;
     case 0x90:
-      if (data2 == 0) {
+      if (data2 == 0)
         HandleNoteOff(channel, data1, state);
-        return true;
-      }
-      return HandleNoteOn(channel, data1, data2, state);
+      else
+        HandleNoteOn(channel, data1, data2, state);
+      break;
     case 0xB0:
       HandleController(channel, data1, data2, state);
-      return true;
+      break;
     default:  // PoliPress, ProgChg, ChanPress and PitchBend are stored as they are
       song_.track(state.slot).appendChannelEvent(state.tick, status, data1, data2);
-      return true;
+      break;
   }
 }
 
-bool SmfReader::HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity,
+void SmfReader::HandleNoteOn(int channel, std::uint8_t key, std::uint8_t velocity,
                              TrackState& state) {
   Track& track = song_.track(state.slot);
-  const OpenNote note{state.tick, track.eventCount()};
-  const auto cell = static_cast<std::size_t>(channel * 128 + key);
-  if (state.usedSlots == kAllSlotsUsed && options_.unlimitedOpenNotes) {
-    if (state.overflowOfKey.empty()) state.overflowOfKey.resize(16 * 128);
-    state.overflowOfKey[cell].push_back(note);
-  } else if (state.usedSlots == kAllSlotsUsed) {
-    if (!state.warningShown) {
-      state.warningShown = true;
-      if (prompter_.ask(OpenNoteWarning(state.slot + 1), "Warning", Buttons::OkCancel,
-                        Icon::Exclamation) == Answer::Cancel) {
-        stoppedByUser_ = true;
-        return false;
-      }
-    }
-    return true;  // the note is skipped
+  std::uint32_t index = state.freeNotes;
+  if (index != 0) {
+    state.freeNotes = state.openNotes[index].next;
   } else {
-    const int slot = std::countr_zero(~state.usedSlots);  // the lowest free slot
-    const std::uint64_t bit = std::uint64_t{1} << slot;
-    state.openNotes[static_cast<std::size_t>(slot)] = note;
-    state.usedSlots |= bit;
-    state.slotsOfKey[cell] |= bit;
+    index = static_cast<std::uint32_t>(state.openNotes.size());
+    state.openNotes.emplace_back();
   }
+  state.openNotes[index] = {state.tick, track.eventCount(), 0};
+  const auto cell = static_cast<std::size_t>(channel * 128 + key);
+  if (state.lastOfKey[cell] != 0)
+    state.openNotes[state.lastOfKey[cell]].next = index;
+  else
+    state.firstOfKey[cell] = index;
+  state.lastOfKey[cell] = index;
   ++tally_.noteOnCount[state.slot][channel];
   track.appendChannelEvent(state.tick, static_cast<std::uint8_t>(EventType::NoteOn | channel), key,
                            velocity);
-  return true;
 }
 
 void SmfReader::HandleNoteOff(int channel, std::uint8_t key, TrackState& state) {
+  // The open note of this key that started first; a NoteOff without one is ignored.
   const auto cell = static_cast<std::size_t>(channel * 128 + key);
-  std::uint64_t& keySlots = state.slotsOfKey[cell];
-  std::deque<OpenNote>* overflow = state.overflowOfKey.empty() || state.overflowOfKey[cell].empty()
-                                       ? nullptr
-                                       : &state.overflowOfKey[cell];
-  if (keySlots == 0 && overflow == nullptr) return;  // a NoteOff without its NoteOn
-  // A note that waited outside the table ends first when it started before every note inside.
-  if (overflow != nullptr) {
-    bool earlierInside = false;
-    for (std::uint64_t rest = keySlots; rest != 0 && !earlierInside; rest &= rest - 1)
-      earlierInside = state.openNotes[static_cast<std::size_t>(std::countr_zero(rest))].startTick <=
-                      overflow->front().startTick;
-    if (!earlierInside) {
-      const OpenNote note = overflow->front();
-      overflow->pop_front();
-      const std::uint32_t length = state.tick - note.startTick;
-      song_.track(state.slot)[note.eventIndex].length = length == 0 ? 1 : length;
-      return;
-    }
-  }
-  // The open note of this key that started first; the lower slot on equal start ticks.
-  int earliest = -1;
-  for (std::uint64_t rest = keySlots; rest != 0; rest &= rest - 1) {
-    const int slot = std::countr_zero(rest);
-    if (earliest < 0 || state.openNotes[static_cast<std::size_t>(slot)].startTick <
-                            state.openNotes[static_cast<std::size_t>(earliest)].startTick)
-      earliest = slot;
-  }
-  const OpenNote& note = state.openNotes[static_cast<std::size_t>(earliest)];
+  const std::uint32_t index = state.firstOfKey[cell];
+  if (index == 0) return;
+  OpenNote& note = state.openNotes[index];
+  state.firstOfKey[cell] = note.next;
+  if (note.next == 0) state.lastOfKey[cell] = 0;
   const std::uint32_t length = state.tick - note.startTick;
   song_.track(state.slot)[note.eventIndex].length = length == 0 ? 1 : length;
-  const std::uint64_t bit = ~(std::uint64_t{1} << earliest);
-  keySlots &= bit;
-  state.usedSlots &= bit;
+  note.next = state.freeNotes;
+  state.freeNotes = index;
 }
 
 void SmfReader::HandleController(int channel, std::uint8_t number, std::uint8_t value,
@@ -478,6 +470,7 @@ ReadResult ReadSongImage(Song& song, std::span<const std::uint8_t> image, ReadOp
     return result;
   };
   if (image.size() < kHeaderSize) return fail(kNoHeaderMessage);
+  if (std::memcmp(image.data(), "MThd", 4) != 0) return fail(kNotMidiMessage);
   const std::uint8_t format = image[9];
   if (format > 1) return fail(kNotFormat01Message);
   const std::uint32_t division = (std::uint32_t{image[12]} << 8) | image[13];
@@ -492,8 +485,8 @@ ReadResult ReadSongImage(Song& song, std::span<const std::uint8_t> image, ReadOp
   const std::size_t firstChunk =
       headerLength >= 6 && headerLength <= image.size() - 8 ? 8 + std::size_t{headerLength} : 14;
 
-  SmfReader reader(song, image, options, prompter);
-  result.stoppedByUser = !reader.ReadTracks(firstChunk);
+  SmfReader reader(song, image, options);
+  reader.ReadTracks(firstChunk);
   // Arrays kept from the previous Song go back where this file did not fill them.
   for (Track& track : song.tracks) track.fit();
   FinishLoading(song, reader.tally(), options, settings, prompter, result);
@@ -503,7 +496,12 @@ ReadResult ReadSongImage(Song& song, std::span<const std::uint8_t> image, ReadOp
 
 ReadResult ReadSong(Song& song, const std::filesystem::path& path, ReadOptions options,
                     Settings& settings, Prompter& prompter) {
-  std::ifstream file(path, std::ios::binary);
+  // Only a regular file is opened: a folder has no size to read, and opening a FIFO or a device
+  // would wait for data or never end.
+  std::error_code error;
+  const bool regular = std::filesystem::is_regular_file(path, error);
+  std::ifstream file;
+  if (regular) file.open(path, std::ios::binary);
   std::vector<std::uint8_t> image;
   if (file) {
     file.seekg(0, std::ios::end);
@@ -514,7 +512,7 @@ ReadResult ReadSong(Song& song, const std::filesystem::path& path, ReadOptions o
       file.read(reinterpret_cast<char*>(image.data()), size);
     }
   }
-  if (!file) {
+  if (!regular || !file) {
     prompter.showMessage("Can't open " + path.string(), kOpenCaption, Icon::Error);
     return {};
   }

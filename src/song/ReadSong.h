@@ -22,9 +22,6 @@ struct ReadOptions {
   bool quiet = false;
   // The built-in tune: read from memory; a channel prefix for channel 16 ends the reading.
   bool imageMode = false;
-  // Restoring an undo snapshot: a track may hold any number of notes sounding at once, where a
-  // file read keeps at most 40 and skips the rest with a warning.
-  bool unlimitedOpenNotes = false;
 };
 
 enum class SamplerSwitch : std::uint8_t { Unset, On, Off };
@@ -41,8 +38,7 @@ struct LoadActions {
 };
 
 struct ReadResult {
-  bool ok = false;             // a Song was read (also when the user stopped at the note warning)
-  bool stoppedByUser = false;  // Cancel at the open-note warning
+  bool ok = false;  // a Song was read
   int format = 1;
   DeviceMode character = DeviceMode::GM;
   LoadActions actions;
@@ -65,5 +61,7 @@ inline constexpr std::string_view kZeroDivisionMessage =
     "Midi file has 0 ticks per quarter note.\nThose files are not supported.";
 inline constexpr std::string_view kNoHeaderMessage =
     "Midi file too short for a header.\nThis is not a midi file.";
+inline constexpr std::string_view kNotMidiMessage =
+    "No midi file header found.\nThis is not a midi file.";
 
 }  // namespace davuvi

@@ -17,6 +17,11 @@ namespace davuvi {
 bool IsBlankText(std::string_view text);
 // Every CR and every LF becomes the replacement ("." in names and texts, "/" in lyrics).
 std::string ReplaceLineBreaks(std::string_view text, std::string_view replacement);
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool IsUtf8(std::string_view text);
+// At most maxBytes of text. A UTF-8 text loses only whole characters; any other text (old files
+// use a code page of their own) is cut at maxBytes.
+std::string_view CutText(std::string_view text, std::size_t maxBytes);
 // A Text event containing "RUR:" or "rur:" is a command to the program.
 bool IsCommandText(std::string_view text);
 

@@ -9,6 +9,7 @@
 #include "core/AtomicFile.h"
 #include "song/PendingNoteOffs.h"
 #include "song/SmfByteSink.h"
+#include "song/SongText.h"
 #include "song/Tempo.h"
 
 namespace davuvi {
@@ -346,7 +347,7 @@ void TrackWriter::Write() {
   sink_.text("MTrk");
   sink_.bytes({0, 0, 0, 0});
   if (slot_ == 0 && !song_.copyright.empty()) Meta(0, 0x02, song_.copyright);
-  Meta(0, 0x03, std::string_view(track_.name).substr(0, kMaxNameLength));
+  Meta(0, 0x03, CutText(track_.name, kMaxNameLength));
 
   const std::size_t count = track_.events().size();
   std::size_t next = 0;

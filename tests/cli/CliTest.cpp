@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,6 +158,13 @@ TEST_F(CliTest, ExitStatusAndMessages) {
   const std::string format2 = WriteSmf("format2.mid", Smf(2, 96, {TrackBuilder().end()})).string();
   const std::string notMidi = Path("short.mid").string();
   WriteFile(notMidi, std::string_view("MThd"));
+  // A ZIP archive named like a song: its format and division bytes would pass.
+  const std::string zip = Path("archive.mid").string();
+  WriteFile(zip, Text({'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0, 0x6E, 0x8C, 0x21, 0x5A, 0, 0, 0, 0}));
+  const std::string folder = dir_.string();
+  // Opening a FIFO for reading waits for a writer that never comes.
+  const std::string fifo = Path("fifo.mid").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
   struct Case {
     std::vector<std::string> arguments;
@@ -168,6 +176,11 @@ TEST_F(CliTest, ExitStatusAndMessages) {
       {{"info", missing}, 1, "Can't open " + missing},
       {{"dump", format2}, 1, "Midi file not of format 0 or 1.\nThose files are not supported yet."},
       {{"convert", notMidi, Path("out.mid").string()}, 1, "This is not a midi file."},
+      {{"convert", zip, Path("out.mid").string()},
+       1,
+       "No midi file header found.\nThis is not a midi file."},
+      {{"info", folder}, 1, "Can't open " + folder},
+      {{"dump", fifo}, 1, "Can't open " + fifo},
       {{}, 2, "no command"},
       {{"play", demo, "--from", "0"}, 2, "--from takes a measure number from 1"},
       {{"play", demo, "--loop", "2"}, 2, "--loop needs --to"},
@@ -201,6 +214,7 @@ TEST_F(CliTest, ExitStatusAndMessages) {
       EXPECT_EQ(run.out, "");
     }
   }
+  EXPECT_FALSE(fs::exists(Path("out.mid")));
 }
 
 TEST_F(CliTest, HelpAndVersion) {

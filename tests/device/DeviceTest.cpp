@@ -31,14 +31,24 @@ TEST(SysexDescriber, NamesTheModesAndPartsOthersInHex) {
   EXPECT_TRUE(Describe({}).text.empty());
 }
 
-TEST(SysexDescriber, NoEndWithinTheScanLimitIsCorrupt) {
-  std::vector<std::uint8_t> bytes(3000, 0x11);
-  bytes.back() = 0xF7;  // too late to count
-  const SysexDescription corrupt = DescribeSysex(bytes);
+TEST(SysexDescriber, MessagesOfAnyLengthOnlyAMissingEndIsCorrupt) {
+  // Bulk dumps run to many kilobytes. Their hex text shows the first 2048 bytes and the end.
+  std::vector<std::uint8_t> dump(3000, 0x11);
+  dump.back() = 0xF7;
+  const SysexDescription longDump = DescribeSysex(dump);
+  EXPECT_FALSE(longDump.corrupt);
+  EXPECT_EQ(longDump.text.size(), 2048u * 3 - 1 + 7);
+  EXPECT_EQ(longDump.text.substr(longDump.text.size() - 15), "11 11 11 ... F7");
+  dump.resize(2049);
+  dump.back() = 0xF7;
+  const std::string whole = DescribeSysex(dump).text;
+  EXPECT_EQ(whole.size(), 2049u * 3 - 1);
+  EXPECT_EQ(whole.substr(whole.size() - 5), "11 F7");
+
+  dump.back() = 0x11;
+  const SysexDescription corrupt = DescribeSysex(dump);
   EXPECT_TRUE(corrupt.corrupt);
   EXPECT_TRUE(corrupt.text.empty());
-  bytes[2048] = 0xF7;  // the 2049th byte is still looked at
-  EXPECT_FALSE(DescribeSysex(bytes).corrupt);
 }
 
 TEST(MixerControls, Conversions) {

@@ -83,9 +83,8 @@ class UndoTest : public ::testing::Test {
 TEST_F(UndoTest, SnapshotGivesBackExactlyTheSongKept) {
   song = AwkwardSong();
   const Song kept = song;
-  // A file read keeps at most 40 open notes; a snapshot read keeps them all.
+  // A snapshot read keeps every note of the 60 sounding at once.
   const std::vector<std::uint8_t> image = EncodeSong(song);
-  EXPECT_EQ(ReadBytes(image, ReadOptions{.quiet = true}).song.track(1).eventCount(), 40);
   Song readBack;
   ASSERT_TRUE(ReadSnapshotImage(readBack, image));
   ASSERT_EQ(readBack.track(1).eventCount(), 60);

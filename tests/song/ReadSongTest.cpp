@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/SongTestUtil.h"
 
 namespace davuvi::testing {
@@ -226,48 +228,80 @@ TEST(ReadSong, FormatZeroNoticeLabelsAndCharacter) {
   EXPECT_EQ(read.result.character, DeviceMode::GM);
 }
 
-TEST(ReadSong, OpenNoteWarning) {
+TEST(ReadSong, AnyNumberOfNotesSoundAtOnce) {
+  // 50 keys held together, then 45 notes stacked on one key: every note keeps its own end, and a
+  // NoteOff of a stacked key ends the one that started first.
   TrackBuilder t;
-  for (int key = 0; key < 42; ++key) t.event(1, {0x90, static_cast<std::uint8_t>(key), 100});
+  for (int key = 0; key < 50; ++key) t.event(1, {0x90, static_cast<std::uint8_t>(key), 100});
+  for (int i = 0; i < 45; ++i) t.event(1, {0x91, 60, 100});
+  for (int key = 49; key >= 0; --key) t.event(1, {0x80, static_cast<std::uint8_t>(key), 0});
+  for (int i = 0; i < 45; ++i) t.event(1, {0x81, 60, 0});
   t.meta(0, 0x03, "read on").end();
-  {
-    ScriptedPrompter prompter;  // OK: skip the note, and later ones silently
-    const ReadOutcome read = ReadBytes(OneTrack(t), prompter);
-    ASSERT_EQ(prompter.records.size(), 1u);
-    EXPECT_EQ(prompter.records[0].caption, "Warning");
-    EXPECT_NE(prompter.records[0].text.find("NoteOn events in track 1 !"), std::string::npos);
-    EXPECT_EQ(read.song.track(0).eventCount(), 40);
-    EXPECT_EQ(read.song.track(0).name, "read on");
-  }
-  {
-    ScriptedPrompter prompter;
-    prompter.answers = {Answer::Cancel};
-    const ReadOutcome read = ReadBytes(OneTrack(t), prompter);
-    EXPECT_TRUE(read.result.ok);
-    EXPECT_TRUE(read.result.stoppedByUser);
-    EXPECT_EQ(read.song.track(0).eventCount(), 40);
-    EXPECT_EQ(read.song.track(0).name, "");
-  }
+  ScriptedPrompter prompter;
+  const ReadOutcome read = ReadBytes(OneTrack(t), prompter);
+  EXPECT_TRUE(prompter.records.empty());
+  const Track& track = read.song.track(0);
+  ASSERT_EQ(track.eventCount(), 95);
+  for (int key = 0; key < 50; ++key)  // on at key + 1, off at 95 + 50 - key
+    EXPECT_EQ(track[key].length, static_cast<std::uint32_t>(144 - 2 * key)) << key;
+  for (int i = 0; i < 45; ++i)  // on at 51 + i, off at 146 + i
+    EXPECT_EQ(track[50 + i].length, 95u) << i;
+  EXPECT_EQ(track.name, "read on");
 }
 
 TEST(ReadSong, SysexChecks) {
   TrackBuilder t;
-  t.event(0, {0xF0, 0x03, 0x43, 0x10, 0x11});  // no F7: the last byte becomes F7
-  Bytes longSysex = {0xF0};
-  AppendVlq(longSysex, 3000);
-  longSysex.insert(longSysex.end(), 3000, 0x11);
-  t.raw({0});
-  for (auto b : longSysex) t.raw({b});
+  t.event(0, {0xF0, 0x03, 0x43, 0x10, 0x11});  // no F7 and no continuation: F7 is added
+  // A bulk dump longer than any text the describer shows whole is kept whole.
+  Bytes dump(3000, 0x11);
+  dump.back() = 0xF7;
+  t.raw({0, 0xF0});
+  Bytes length;
+  AppendVlq(length, 3000);
+  for (auto b : length) t.raw({b});
+  for (auto b : dump) t.raw({b});
   t.event(0, {0xF7, 0x02, 0x01, 0x02});  // an escaped packet is skipped whole
   t.event(0, {0xC0, 5}).end();
   ScriptedPrompter prompter;
   const ReadOutcome read = ReadBytes(OneTrack(t), prompter);
   const Track& track = read.song.track(0);
-  ASSERT_EQ(track.eventCount(), 2);
+  ASSERT_EQ(track.eventCount(), 3);
   EXPECT_EQ(std::vector<std::uint8_t>(track[0].sysexData().begin(), track[0].sysexData().end()),
-            (std::vector<std::uint8_t>{0x43, 0x10, 0xF7}));
-  EXPECT_EQ(Chars(track).substr(Chars(track).find(' ') + 1), "ProgChg:5:0");
-  EXPECT_EQ(prompter.captions(), std::vector<std::string>{"Open midi file"});
+            (std::vector<std::uint8_t>{0x43, 0x10, 0x11, 0xF7}));
+  EXPECT_EQ(Bytes(track[1].sysexData().begin(), track[1].sysexData().end()), dump);
+  EXPECT_EQ(track[2].status, 0xC0);
+  EXPECT_EQ(track[2].data1, 5);
+  EXPECT_TRUE(prompter.records.empty());
+}
+
+TEST(ReadSong, DividedSysexIsJoinedAtItsStart) {
+  TrackBuilder t;
+  t.event(0, {0xF0, 0x03, 0x43, 0x12, 0x00});  // the first packet: no F7 at its end
+  t.event(10, {0xC0, 0x05});                   // other events may come between the packets
+  t.event(10, {0xF7, 0x06, 0x43, 0x12, 0x00, 0x43, 0x12, 0x00});
+  t.event(20, {0xF7, 0x04, 0x43, 0x12, 0x00, 0xF7});  // the last packet ends in F7
+  t.event(0, {0xF7, 0x02, 0x01, 0x02});               // no message open: an escape, skipped
+  t.event(0, {0xF0, 0x02, 0x41, 0x10});               // ended by the next message
+  t.event(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
+  t.event(5, {0xF0, 0x02, 0x43, 0x10});  // ended by the end of the track
+  t.end();
+  ScriptedPrompter prompter;
+  const ReadOutcome read = ReadBytes(OneTrack(t), prompter);
+  const Track& track = read.song.track(0);
+  const auto bytes = [&](int index) {
+    return Bytes(track[index].sysexData().begin(), track[index].sysexData().end());
+  };
+  ASSERT_EQ(track.eventCount(), 5);
+  EXPECT_EQ(track[0].tick, 0u);
+  EXPECT_EQ(bytes(0),
+            (Bytes{0x43, 0x12, 0x00, 0x43, 0x12, 0x00, 0x43, 0x12, 0x00, 0x43, 0x12, 0x00, 0xF7}));
+  EXPECT_EQ(track[1].status, 0xC0);
+  EXPECT_EQ(track[2].tick, 40u);
+  EXPECT_EQ(bytes(2), (Bytes{0x41, 0x10, 0xF7}));
+  EXPECT_EQ(bytes(3), (Bytes{0x7E, 0x7F, 0x09, 0x01, 0xF7}));
+  EXPECT_EQ(track[4].tick, 45u);
+  EXPECT_EQ(bytes(4), (Bytes{0x43, 0x10, 0xF7}));
+  EXPECT_TRUE(prompter.records.empty());
 }
 
 TEST(ReadSong, SongCharacterFromEvents) {
@@ -365,16 +399,27 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"division0", SmfHeader(1, 1, 0),
                    "Midi file has 0 ticks per quarter note.\nThose files are not supported."},
         HeaderCase{"short", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0},
-                   "Midi file too short for a header.\nThis is not a midi file."}),
+                   "Midi file too short for a header.\nThis is not a midi file."},
+        // The start of a ZIP archive: its format and division bytes would pass.
+        HeaderCase{"zip", Bytes{'P', 'K', 3, 4, 20, 0, 0, 0, 8, 0, 0x6E, 0x8C, 0x21, 0x5A},
+                   "No midi file header found.\nThis is not a midi file."}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(ReadSong, CannotOpen) {
-  Song song;
-  ScriptedPrompter prompter;
-  Settings settings;
-  EXPECT_FALSE(ReadSong(song, "/nonexistent/x.mid", {}, settings, prompter).ok);
-  ASSERT_EQ(prompter.records.size(), 1u);
-  EXPECT_EQ(prompter.records[0].text, "Can't open /nonexistent/x.mid");
+TEST(ReadSong, OnlyRegularFilesAreOpened) {
+  // A folder once ended the program trying to hold its "size"; a device never ends.
+  const std::filesystem::path folder = DAVUVI_FIXTURES_DIR;
+  for (const std::filesystem::path& path :
+       {std::filesystem::path("/nonexistent/x.mid"), folder, std::filesystem::path("/dev/zero")}) {
+    SCOPED_TRACE(path.string());
+    Song song;
+    song.track(0).name = "old";
+    ScriptedPrompter prompter;
+    Settings settings;
+    EXPECT_FALSE(ReadSong(song, path, {}, settings, prompter).ok);
+    ASSERT_EQ(prompter.records.size(), 1u);
+    EXPECT_EQ(prompter.records[0].text, "Can't open " + path.string());
+    EXPECT_EQ(song.track(0).name, "old");
+  }
 }
 
 TEST(ReadSong, SaveQuestionBeforeEmptying) {
@@ -442,6 +487,9 @@ std::vector<DamageCase> DamageCases() {
        WithTracks({Chunk("MTrk", noEnd), Chunk("MTrk", note)}),
        {1, 1}},
       {"no_end_of_track_at_end", WithTracks({Chunk("MTrk", noEnd)}), {1}},
+      {"no_end_of_track_before_other_chunk",
+       WithTracks({Chunk("MTrk", noEnd), Chunk("XFIH", twoNotes), Chunk("MTrk", twoNotes)}),
+       {1, 2}},
       {"endless_delta", WithTracks({Chunk("MTrk", endlessDelta)}), {1}},
       {"lying_meta_length", WithTracks({Chunk("MTrk", lyingMeta)}), {1}},
       {"lying_sysex_length", WithTracks({Chunk("MTrk", lyingSysex)}), {1}},

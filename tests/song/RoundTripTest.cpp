@@ -151,6 +151,80 @@ TEST(RoundTrip, RandomSongsReadBackUnchanged) {
   }
 }
 
+TEST(RoundTrip, ManyNotesSoundingAtOnceReadBackWhole) {
+  // 50 notes held together on two channels, ending in another order than they began.
+  Song song;
+  for (std::uint8_t key = 0; key < 50; ++key)
+    song.track(2).append(MakeChannelEvent(key, static_cast<std::uint8_t>(0x90 | (key % 2)), key,
+                                          100, 1000 - 7u * key));
+  ScriptedPrompter prompter;
+  const ReadOutcome back = ReadBytes(EncodeSong(song), prompter);
+  EXPECT_TRUE(prompter.records.empty());
+  ExpectSameContent(song, back.song);
+}
+
+// What a save may change in a Song read from a file: a note that sounds on when the next one of
+// its key begins ends there (at once when both begin at one tick), and a Sysex loses what follows
+// its first F7. Everything else comes back as it was.
+void ExpectSavedWhole(const Song& read, const Song& back) {
+  ASSERT_EQ(read.trackCount(), back.trackCount());
+  for (int slot = 0; slot < read.trackCount(); ++slot) {
+    const Track& before = read.track(slot);
+    const Track& after = back.track(slot);
+    ASSERT_EQ(before.eventCount(), after.eventCount()) << "track " << slot;
+    std::map<std::pair<int, int>, std::uint32_t> nextStart;  // per channel and key, going back
+    for (int i = before.eventCount() - 1; i >= 0; --i) {
+      SCOPED_TRACE("track " + std::to_string(slot) + " event " + std::to_string(i));
+      Event expected = before[i];
+      if (expected.type() == EventType::NoteOn) {
+        const std::pair<int, int> key{expected.channel(), expected.data1};
+        if (const auto next = nextStart.find(key); next != nextStart.end())
+          expected.length = std::max(1u, std::min(expected.length, next->second - expected.tick));
+        nextStart[key] = expected.tick;
+      }
+      if (expected.type() == EventType::Sysex) {
+        const std::string_view data = expected.payload.view();
+        expected.payload.assign(data.substr(0, data.find('\xF7') + 1));
+      }
+      ASSERT_EQ(expected, after[i]) << EventTypeName(expected.status) << " at " << expected.tick;
+    }
+  }
+}
+
+// Reads a file, saves it and reads it back, twice: the first save keeps the file's content
+// (ExpectSavedWhole), and from then on a save and a read change nothing.
+void ExpectSaveSettles(const Bytes& original) {
+  ScriptedPrompter prompter;  // No to the song-text questions
+  const ReadOutcome read = ReadBytes(original, prompter);
+  ASSERT_TRUE(read.result.ok);
+  const Bytes firstImage = EncodeSong(read.song);
+  const ReadOutcome first = ReadBytes(firstImage, {.quiet = true});
+  ExpectSavedWhole(read.song, first.song);
+  const Bytes secondImage = EncodeSong(first.song);
+  const ReadOutcome second = ReadBytes(secondImage, {.quiet = true});
+  ExpectSameContent(first.song, second.song);
+  EXPECT_EQ(secondImage, firstImage) << "the second save changed the file";
+}
+
+TEST(RoundTrip, OverlappingNotesOfOneKeyAreCutOnceThenKept) {
+  // Notes of one key overlapping, and two beginning at one tick: the first save ends each where
+  // the next begins; the file then settles.
+  TrackBuilder t;
+  t.event(0, {0x90, 60, 100}).event(50, {0x90, 60, 90}).event(50, {0x80, 60, 0});
+  t.event(50, {0x80, 60, 0}).event(0, {0x91, 40, 1}).event(0, {0x91, 40, 2});
+  t.event(10, {0x81, 40, 0}).event(10, {0x81, 40, 0});
+  t.event(0, {0xF0, 0x04, 0x7D, 0xF7, 0x01, 0xF7}).end();
+  const Bytes image = Smf(1, 96, {t});
+  ExpectSaveSettles(image);
+  // The cuts happen, so a comparison with the first read would not hold.
+  const ReadOutcome read = ReadBytes(image, {.quiet = true});
+  const ReadOutcome back = ReadBytes(EncodeSong(read.song), {.quiet = true});
+  EXPECT_EQ(read.song.track(0)[0].length, 100u);
+  EXPECT_EQ(back.song.track(0)[0].length, 50u);
+  EXPECT_EQ(read.song.track(0)[2].length, 10u);
+  EXPECT_EQ(back.song.track(0)[2].length, 1u);
+}
+
 TEST(RoundTrip, CorpusFilesSaveAndReadBackUnchanged) {
   DAVUVI_SKIP_WITHOUT_CORPUS();
   const auto files = CorpusSongFiles();
@@ -158,15 +232,7 @@ TEST(RoundTrip, CorpusFilesSaveAndReadBackUnchanged) {
   for (const auto& file : files) {
     SCOPED_TRACE(file.string());
     std::ifstream in(file, std::ios::binary);
-    const Bytes original((std::istreambuf_iterator<char>(in)), {});
-    ScriptedPrompter prompter;  // OK at the note warning, No to the song-text questions
-    prompter.defaultAnswer = Answer::Ok;
-    const ReadOutcome first = ReadBytes(original, prompter);
-    ASSERT_TRUE(first.result.ok);
-    const Bytes saved = EncodeSong(first.song);
-    const ReadOutcome second = ReadBytes(saved, {.quiet = true});
-    ExpectSameContent(first.song, second.song);
-    EXPECT_EQ(EncodeSong(second.song), saved) << "the second save changed the file";
+    ExpectSaveSettles(Bytes((std::istreambuf_iterator<char>(in)), {}));
   }
 }
 

@@ -121,6 +121,27 @@ TEST(WriteSong, NamesAndOtherTypes) {
   EXPECT_EQ(track, expected);
 }
 
+TEST(WriteSong, LongNamesAreCutOnACharacterWhenInUtf8) {
+  const std::string a79(79, 'a');
+  const struct {
+    std::string name;
+    std::size_t kept;  // bytes
+  } cases[] = {
+      {a79 + "\xC3\xA9", 79},                    // a two-byte character across byte 80
+      {a79.substr(1) + "\xE2\x82\xAC", 78},      // a three-byte one
+      {a79.substr(2) + "\xF0\x9F\x8E\xB5", 77},  // a four-byte one
+      {a79 + "a\xC3\xA9", 80},                   // ends on a character anyway
+      {a79 + "\xE9\xE9", 80},                    // not UTF-8 (an old code page): 80 bytes
+      {a79 + "\xC0\x80", 80},                    // an overlong form is not UTF-8 either
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.name));
+    Song song;
+    song.track(0).name = c.name;
+    EXPECT_EQ(ReadBytes(EncodeSong(song)).song.track(0).name, c.name.substr(0, c.kept));
+  }
+}
+
 TEST(WriteSong, EveryNoteGetsItsOffBeyondFortyAtOnce) {
   Song song;
   for (std::uint8_t key = 0; key < 60; ++key)
