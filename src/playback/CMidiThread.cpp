@@ -243,6 +243,8 @@ std::uint32_t CMidiThread::tickAt(std::chrono::steady_clock::time_point moment) 
 }
 
 void CMidiThread::play() {
+  // A range that ends where it starts (a start at or past the song's end) has nothing to play.
+  if (request_.kind == RunKind::Play && currentTick_.load() >= request_.endTick) return;
   startClock(currentTick_.load());
   listener_->started(currentTick_.load());
   while (!stopRequest_.load()) {
@@ -322,7 +324,7 @@ bool CMidiThread::playTick(std::uint32_t tick) {
     if (request_.previewMode == 1 && request_.previewInterval > 0 &&
         next % request_.previewInterval == 0)
       listener_->previewInterval(next);
-  } else if (request_.kind == RunKind::Play && next == request_.endTick) {
+  } else if (request_.kind == RunKind::Play && next >= request_.endTick) {
     stopRequest_.store(true);
   }
   if (!countIn_.load() && onBeat) listener_->beat(tick);

@@ -171,6 +171,7 @@ TEST_F(CliTest, ExitStatusAndMessages) {
       {{}, 2, "no command"},
       {{"play", demo, "--from", "0"}, 2, "--from takes a measure number from 1"},
       {{"play", demo, "--loop", "2"}, 2, "--loop needs --to"},
+      {{"play", demo, "--from", "999", "--port", "none", "--virtual-clock"}, 0, ""},
       {{"render", demo}, 2, "render FILE OUT.wav"},
       {{"render", demo, Path("silent.wav").string()}, 1, "Nothing found to render !"},
       {{"edit", "frobnicate", demo, demo}, 2, "unknown edit operation 'frobnicate'"},
