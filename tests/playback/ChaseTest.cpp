@@ -93,10 +93,7 @@ TEST(Chase, DrumPartsKitsAndMaps) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   };
   EXPECT_TRUE(has("'use for rythm' parameter wrong, adjusting :"));
-  EXPECT_TRUE(has("F0 41 10 42 12 40 12 15 02 17 F7 (GS use for rythm part part 2)") ||
-              std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-                return l.rfind("F0 41 10 42 12 40 12 15 02 17 F7 (", 0) == 0;
-              }));
+  EXPECT_TRUE(has("F0 41 10 42 12 40 12 15 02 17 F7 (GS use for rythm part 2)"));
   EXPECT_TRUE(has("DRUM-MAP 2"));
   EXPECT_TRUE(has("Pointing to wrong kit/drumset, adjusting :"));
   EXPECT_TRUE(has("Drum 38 Parameter Pan dirty, adjusting :"));
