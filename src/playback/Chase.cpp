@@ -63,16 +63,18 @@ class Chaser {
   const ChaseOptions& options_;
 };
 
-constexpr std::string_view ModeWord(DeviceMode mode) {
-  return mode == DeviceMode::XG ? "XG" : mode == DeviceMode::GS ? "GS" : "GM";
+// "GM2" for a GM mode that a GM2 System On entered.
+std::string ModeWord(const DeviceState& state) {
+  if (state.isGm() && state.gm2 != 0) return "GM2";
+  return std::string(DeviceModeName(state.deviceMode()));
 }
 
 void Chaser::switchMode() {
-  if (device_.mode == song_.mode) return;
+  // A GM2 song needs a device that takes its Bank Selects, so GM and GM2 count as two modes here.
+  if (device_.mode == song_.mode && device_.gm2 == song_.gm2) return;
   const DeviceMode mode = song_.deviceMode();
-  line("Currently " + std::string(ModeWord(device_.deviceMode())) + " Mode switching to " +
-       std::string(ModeWord(mode)) + " Mode");
-  sysex(ModeResetMessage(mode));
+  line("Currently " + ModeWord(device_) + " Mode switching to " + ModeWord(song_) + " Mode");
+  sysex(ModeResetMessage(mode, song_.gm2 != 0));
   if (aborted()) return;
   const int wait = ModeResetWaitMs(mode);
   line("waiting " + std::to_string(wait) + " ms...");
@@ -112,7 +114,7 @@ void Chaser::chaseChannel(int c) {
                                    device_.program[c] != song_.program[c])) {
     channelHeader(c, header);
     line("Output device's active Instrument dirty, sending Bank/Prog-Sequence :");
-    if (!gm) {
+    if (song_.takesBankSelect()) {
       controller(c, ControllerIndex::kBankMsb, song_.controllers[c][ControllerIndex::kBankMsb]);
       controller(c, ControllerIndex::kBankLsb, song_.controllers[c][ControllerIndex::kBankLsb]);
     }

@@ -55,6 +55,7 @@ void EventOutput::setRunningStatus(bool on) {
 void EventOutput::deviceOpened() {
   previousPowerOnMode_ = powerOnMode_;
   device_.mode = static_cast<std::int32_t>(powerOnMode_);
+  device_.gm2 = 0;
   ResetDeviceState(device_, "poweronmode");
   forgetSelections();
   lastStatus_ = -1;
@@ -172,11 +173,11 @@ void EventOutput::sendController(int channel, int index, int value, bool send, s
     if (send) line(tick, Text({"XG contr (", name, ") skipped dev. not in XG mode"}));
     return;
   }
-  if (device_.isGm() && !IsGmController(index)) {
+  const bool bankSelect = index == ControllerIndex::kBankMsb || index == ControllerIndex::kBankLsb;
+  if (device_.isGm() && !IsGmController(index) && !(bankSelect && device_.takesBankSelect())) {
     if (send)
-      line(tick, index == ControllerIndex::kBankMsb || index == ControllerIndex::kBankLsb
-                     ? std::string("Bank sel. skipped dev. in GM mode")
-                     : Text({"GS contr (", name, ") skipped dev. in GM mode"}));
+      line(tick, bankSelect ? std::string("Bank sel. skipped dev. in GM mode")
+                            : Text({"GS contr (", name, ") skipped dev. in GM mode"}));
     return;
   }
   if (index == ControllerIndex::kBankMsb)
@@ -301,9 +302,10 @@ void EventOutput::sendDrumNrpn(int channel, int index, int key, int value, bool 
   emitController(tick, channel, kDataEntryNumber, value);
 }
 
-void EventOutput::enterMode(DeviceMode mode) {
+void EventOutput::enterMode(const ModeEntry& entry) {
   PerChannel<std::int32_t> drumBefore = device_.drumPart;
-  device_.mode = static_cast<std::int32_t>(mode);
+  device_.mode = static_cast<std::int32_t>(entry.mode);
+  device_.gm2 = entry.gm2 ? 1 : 0;
   ResetDeviceState(device_, "poweronmode");
   forgetSelections();
   if (observer_)
@@ -340,9 +342,9 @@ void EventOutput::SendSysex(std::span<const std::uint8_t> data, std::int64_t tic
   }
   // A GS exit (checksum 42 at the reset address) or GM System Off returns the device to the
   // mode it had after switching on.
-  if (const auto mode =
+  if (const auto entry =
           ModeMessageTarget(description, data, device_.deviceMode(), previousPowerOnMode_))
-    enterMode(*mode);
+    enterMode(*entry);
   const int changed = ApplyPartModeMessage(device_, description, data);
   if (changed >= 0 && observer_) observer_->drumStatusChanged(changed);
 

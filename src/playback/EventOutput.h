@@ -10,6 +10,7 @@
 
 #include "playback/DeviceState.h"
 #include "playback/MidiPort.h"
+#include "playback/ModeMessages.h"
 #include "playback/OutputGate.h"
 #include "playback/OutputMonitor.h"
 #include "playback/OutputObserver.h"
@@ -87,7 +88,7 @@ class EventOutput {
   void sendNrpn(int channel, int index, int value, bool send, std::int64_t tick);
   void sendRpn(int channel, int index, int value, bool send, std::int64_t tick);
   void sendDrumNrpn(int channel, int index, int key, int value, bool send, std::int64_t tick);
-  void enterMode(DeviceMode mode);
+  void enterMode(const ModeEntry& entry);
   void forgetSelections();
 
   OutputMonitor& monitor_;

@@ -9,8 +9,9 @@
 namespace davuvi {
 namespace {
 
-void EnterMode(DeviceState& state, DeviceMode mode) {
-  state.mode = static_cast<std::int32_t>(mode);
+void EnterMode(DeviceState& state, const ModeEntry& entry) {
+  state.mode = static_cast<std::int32_t>(entry.mode);
+  state.gm2 = entry.gm2 ? 1 : 0;
   ResetDeviceState(state, "poweronmode");
 }
 
@@ -38,9 +39,9 @@ void SimulateEvent(DeviceState& state, const Event& event, DeviceMode powerOnMod
       SimulateSysex(state, event.sysexData(), powerOnMode);
       break;
     case EventType::ContrChg:
-      if (!state.isGm() && data1 == ControllerIndex::kBankMsb)
+      if (state.takesBankSelect() && data1 == ControllerIndex::kBankMsb)
         state.pendingBankMsb[channel] = data2;
-      if (!state.isGm() && data1 == ControllerIndex::kBankLsb)
+      if (state.takesBankSelect() && data1 == ControllerIndex::kBankLsb)
         state.pendingBankLsb[channel] = data2;
       if (!Accepts(state, data1)) break;
       state.controllers[channel][data1] = data2;

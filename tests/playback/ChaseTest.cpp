@@ -121,6 +121,29 @@ TEST(Chase, SimulationFollowsTheSimulatedMode) {
   EXPECT_EQ(state.program[0], 4);
 }
 
+TEST(Chase, Gm2SongKeepsItsBanksInTheSimulationAndTheChase) {
+  const std::uint8_t gm2On[] = {0x7E, 0x7F, 0x09, 0x03, 0xF7};
+  const DeviceState song =
+      Simulated(DeviceMode::GS,
+                {MakeSysexEvent(0, gm2On), Channel(EventType::ContrChg | 0, 0, 121),
+                 Channel(EventType::ContrChg | 0, 27, 1), Channel(EventType::ProgChg | 0, 5, 0)});
+  ASSERT_TRUE(song.isGm());
+  EXPECT_EQ((std::array{song.activeBankMsb[0], song.activeBankLsb[0], song.program[0]}),
+            (std::array{121, 1, 5}));
+
+  // A GM device is switched to GM2 first, or it would drop the banks.
+  OutputRig rig(DeviceMode::GM);
+  Chase(song, rig.output, {});
+  EXPECT_EQ(rig.monitor.lines(),
+            (Lines{"DETERMINE & SEND CONTROLLER POSITIONS AT YOUR STARTPOINT",
+                   "Currently GM Mode switching to GM2 Mode", "F0 7E 7F 09 03 F7 (GM mode)",
+                   "waiting 200 ms...", "Channel 1",
+                   "Output device's active Instrument dirty, sending Bank/Prog-Sequence :",
+                   "B0 00 79 (Bank sel MSB)", "B0 20 01 (Bank sel LSB)", "C0 05 (Progchange)",
+                   "DETERMINE END"}));
+  EXPECT_EQ(rig.output.device(), song);
+}
+
 TEST(PartMode, MessagesAddressTheRightPartWithAChecksum) {
   EXPECT_EQ(PartModeMessage(DeviceMode::GS, 9, 1),
             (Message{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x10, 0x15, 0x01, 0x1A, 0xF7}));

@@ -167,6 +167,34 @@ TEST(EventOutput, ModeMessagesSwitchTheDeviceAndResetItsState) {
   EXPECT_TRUE(rig.output.device().isXg());
 }
 
+TEST(EventOutput, Gm2SystemOnIsGmModeThatKeepsBankSelect) {
+  OutputRig rig(DeviceMode::GS);
+  rig.sysex({0x7E, 0x7F, 0x09, 0x03, 0xF7});  // GM2 System On
+  EXPECT_TRUE(rig.output.device().isGm());
+  EXPECT_EQ(rig.output.device().controllers[0][15], 40);  // GM's power-on values
+  rig.clear();
+  rig.send(EventType::ContrChg | 0, 0, 121);
+  rig.send(EventType::ContrChg | 0, 27, 1);
+  rig.send(EventType::ProgChg | 0, 5, 0);
+  rig.send(EventType::ContrChg | 0, 15, 70);  // still no GS controllers
+  EXPECT_EQ(rig.port.sent, (Messages{{0xB0, 0, 121}, {0xB0, 32, 1}, {0xC0, 5}}));
+  EXPECT_EQ(rig.monitor.lines().back(), "GS contr (Reverb Send Level) skipped dev. in GM mode");
+  const DeviceState& device = rig.output.device();
+  EXPECT_EQ((std::array{device.activeBankMsb[0], device.activeBankLsb[0], device.program[0]}),
+            (std::array{121, 1, 5}));
+
+  // A GM System On is GM without banks again.
+  rig.sysex({0x7E, 0x7F, 0x09, 0x01, 0xF7});
+  rig.clear();
+  rig.send(EventType::ContrChg | 0, 0, 121);
+  EXPECT_TRUE(rig.port.sent.empty());
+  EXPECT_EQ(rig.monitor.lines(), Lines{"Bank sel. skipped dev. in GM mode"});
+  // GM System Off after GM2 returns to the power-on mode.
+  rig.sysex({0x7E, 0x7F, 0x09, 0x03, 0xF7});
+  rig.sysex({0x7E, 0x7F, 0x09, 0x02, 0xF7});
+  EXPECT_TRUE(rig.output.device().isGs());
+}
+
 TEST(EventOutput, PartModeMessagesMakeDrumParts) {
   OutputRig rig(DeviceMode::XG);
   rig.sysex({0x43, 0x10, 0x4C, 0x08, 0x03, 0x07, 0x02, 0xF7});  // part 4 uses drum set 2
