@@ -6,9 +6,10 @@
 #include <queue>
 
 #include "core/Settings.h"
-#include "device/SysexDescriber.h"
+#include "device/SysexKind.h"
 #include "playback/Chase.h"
 #include "playback/EventOutput.h"
+#include "playback/ModeMessages.h"
 #include "playback/PlaybackSampler.h"
 #include "playback/PlayerClock.h"
 #include "playback/Recording.h"
@@ -26,17 +27,10 @@ std::int64_t WholeMs(double ms) {
   return static_cast<std::int64_t>(std::floor(ms));
 }
 
-// A message that resets the device to a mode: XG System On, GS reset, GM System On (not the exit
-// messages, which keep what the song set up).
 bool IsModeReset(const Event& event) {
   if (event.type() != EventType::Sysex) return false;
   const auto data = event.sysexData();
-  const std::string description = DescribeSysex(data).text;
-  if (description.find("XG mode") != std::string::npos) return true;
-  if (description.find("GS mode") != std::string::npos)
-    return !(data.size() > 8 && data[8] == 0x42);
-  if (description.find("GM mode") != std::string::npos) return !(data.size() > 3 && data[3] == 2);
-  return false;
+  return IsModeReset(ClassifySysex(data), data);
 }
 
 bool IsSendable(const Event& event) {
@@ -123,10 +117,8 @@ void CMidiThread::startUp() {
 
   currentTick_.store(request_.startTick);
   noteOffs_.clear();
-  if (output_.port() != nullptr)
-    output_.monitor().addLine("STARTING " + output_.port()->name());
-  else
-    output_.monitor().addLine("STARTING ");
+  if (output_.monitor().isOpen())
+    output_.monitor().addLine("STARTING " + (output_.port() ? output_.port()->name() : ""));
 
   const DeviceState startState = PowerOnDeviceState(DetermineSongCharacter(song_));
   if (sampler_) sampler_->beginPreScan(startState, request_.startTick, render);

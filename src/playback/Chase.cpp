@@ -21,10 +21,15 @@ class Chaser {
 
  private:
   void line(std::string_view text) { output_.monitor().addLine(text); }
+  // A line put together only while the monitor is open.
+  template <class MakeText>
+  void lineOf(MakeText&& make) {
+    if (output_.monitor().isOpen()) output_.monitor().addLine(make());
+  }
   bool aborted() const { return options_.abort != nullptr && options_.abort->load(); }
   void delay() {
     if (options_.delayMs <= 0 || aborted()) return;
-    line("Waiting " + std::to_string(options_.delayMs) + "ms ...");
+    lineOf([&] { return "Waiting " + std::to_string(options_.delayMs) + "ms ..."; });
     output_.sleeper().sleepMs(options_.delayMs);
   }
   void event(std::uint8_t type, int channel, int data1, int data2, int data3 = kDefaultData3) {
@@ -48,7 +53,7 @@ class Chaser {
   // Writes "Channel N" before the first message of a channel.
   void channelHeader(int channel, bool& written) {
     if (written) return;
-    line("Channel " + std::to_string(channel + 1));
+    lineOf([&] { return "Channel " + std::to_string(channel + 1); });
     written = true;
   }
 
@@ -73,11 +78,13 @@ void Chaser::switchMode() {
   // A GM2 song needs a device that takes its Bank Selects, so GM and GM2 count as two modes here.
   if (device_.mode == song_.mode && device_.gm2 == song_.gm2) return;
   const DeviceMode mode = song_.deviceMode();
-  line("Currently " + ModeWord(device_) + " Mode switching to " + ModeWord(song_) + " Mode");
+  lineOf([&] {
+    return "Currently " + ModeWord(device_) + " Mode switching to " + ModeWord(song_) + " Mode";
+  });
   sysex(ModeResetMessage(mode, song_.gm2 != 0));
   if (aborted()) return;
   const int wait = ModeResetWaitMs(mode);
-  line("waiting " + std::to_string(wait) + " ms...");
+  lineOf([&] { return "waiting " + std::to_string(wait) + " ms..."; });
   output_.sleeper().sleepMs(wait);
 }
 
@@ -165,7 +172,7 @@ void Chaser::chaseDrumSet(int set) {
   bool header = false;
   const auto drumHeader = [&] {
     if (header) return;
-    line("DRUM-MAP " + std::to_string(set + 1));
+    lineOf([&] { return "DRUM-MAP " + std::to_string(set + 1); });
     line("--------------");
     header = true;
   };
@@ -186,8 +193,10 @@ void Chaser::chaseDrumSet(int set) {
       const std::int32_t value = song_.drumMap[set][key][parameter];
       if (value == device_.drumMap[set][key][parameter]) continue;
       drumHeader();
-      line("Drum " + std::to_string(key) + " Parameter " +
-           std::string(DrumNrpnMonitorName(parameter)) + " dirty, adjusting :");
+      lineOf([&] {
+        return "Drum " + std::to_string(key) + " Parameter " +
+               std::string(DrumNrpnMonitorName(parameter)) + " dirty, adjusting :";
+      });
       event(EventType::DrNRPN, channel, parameter, value, key);
     }
   }

@@ -21,7 +21,8 @@ void SendToAllChannels(EventOutput& output, int index, int value) {
 }
 
 void Wait(EventOutput& output, int milliseconds) {
-  output.monitor().addLine("waiting " + std::to_string(milliseconds) + " ms...");
+  if (output.monitor().isOpen())
+    output.monitor().addLine("waiting " + std::to_string(milliseconds) + " ms...");
   output.sleeper().sleepMs(milliseconds);
 }
 

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "playback/DeviceState.h"
 #include "playback/MidiPort.h"
@@ -74,12 +77,15 @@ class EventOutput {
 
  private:
   bool routed(int channel) const;
-  void line(std::int64_t tick, std::string_view text);
+  // Monitor lines and labels come in parts, joined only while the monitor is open, so that
+  // nothing is formatted or allocated for a monitor nobody reads.
+  void line(std::int64_t tick, std::initializer_list<std::string_view> parts);
   // Writes the monitor line of a short message, then sends it.
   void emit(std::int64_t tick, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-            std::string_view label, bool toDevice = true);
+            std::initializer_list<std::string_view> label, bool toDevice = true);
+  // Without a label: the controller number's own.
   void emitController(std::int64_t tick, int channel, int number, int value,
-                      std::string_view label = {});
+                      std::initializer_list<std::string_view> label = {});
 
   void sendNote(int channel, std::uint8_t key, std::uint8_t velocity, std::int64_t tick,
                 bool fromPlayer);
@@ -106,6 +112,9 @@ class EventOutput {
   bool runningStatus_ = false;
   int lastStatus_ = -1;
   bool sendingForPlayer_ = false;
+  // A Sysex as sent, with F0; room for common ones is made once, so sending allocates nothing.
+  static constexpr std::size_t kSysexBufferBytes = 1024;
+  std::vector<std::uint8_t> sysexMessage_;
   std::atomic<double> playerStampMs_{kSendNow};
   std::atomic<std::uint32_t> releaseTick_{0};
 };

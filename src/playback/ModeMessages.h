@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "device/DeviceMode.h"
+#include "device/SysexKind.h"
 
 namespace davuvi {
 
@@ -42,12 +43,17 @@ struct ModeEntry {
   friend bool operator==(const ModeEntry&, const ModeEntry&) = default;
 };
 
-// The mode a device enters on a Sysex described as description, being in mode current: "XG mode"
-// enters XG; "GS mode" enters GS, except the GS exit (data[8] = 42), which returns a GS device to
-// powerOn; "GM mode" likewise with GM System Off (data[3] = 2), and a GM2 System On (data[3] = 3)
-// enters GM with gm2. Nothing for other messages and for an exit from a mode the device is not in.
-std::optional<ModeEntry> ModeMessageTarget(std::string_view description,
+// The mode a device enters on a Sysex of the kind, being in mode current: an XG System On enters
+// XG; a GS mode message enters GS, except the GS exit (data[8] = 42), which returns a GS device to
+// powerOn; a GM mode message likewise with GM System Off (data[3] = 2), and a GM2 System On
+// (data[3] = 3) enters GM with gm2. Nothing for other messages and for an exit from a mode the
+// device is not in.
+std::optional<ModeEntry> ModeMessageTarget(const SysexKind& kind,
                                            std::span<const std::uint8_t> data, DeviceMode current,
                                            DeviceMode powerOn);
+
+// A message that resets the device to a mode: XG System On, GS reset, GM or GM2 System On (not
+// the exit messages, which keep what the song set up).
+bool IsModeReset(const SysexKind& kind, std::span<const std::uint8_t> data);
 
 }  // namespace davuvi

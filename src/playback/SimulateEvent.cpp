@@ -1,6 +1,5 @@
-#include <string>
 
-#include "device/SysexDescriber.h"
+#include "device/SysexKind.h"
 #include "playback/Chase.h"
 #include "playback/ModeMessages.h"
 #include "playback/PartMode.h"
@@ -23,10 +22,10 @@ bool Accepts(const DeviceState& state, int index) {
 }
 
 void SimulateSysex(DeviceState& state, std::span<const std::uint8_t> data, DeviceMode powerOn) {
-  const std::string description = DescribeSysex(data).text;
-  if (const auto mode = ModeMessageTarget(description, data, state.deviceMode(), powerOn))
+  const SysexKind kind = ClassifySysex(data);
+  if (const auto mode = ModeMessageTarget(kind, data, state.deviceMode(), powerOn))
     EnterMode(state, *mode);
-  ApplyPartModeMessage(state, description, data);
+  ApplyPartModeMessage(state, kind, data);
 }
 
 }  // namespace

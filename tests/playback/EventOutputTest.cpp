@@ -5,6 +5,7 @@
 
 #include "playback/EventOutput.h"
 #include "song/Song.h"
+#include "support/AllocationCounter.h"
 #include "support/PlaybackDoubles.h"
 
 namespace davuvi::testing {
@@ -139,6 +140,49 @@ TEST(EventOutput, MonitorShowsPositionsAndIsOnlyWrittenWhileOpen) {
   rig.send(EventType::NoteOn | 0, 60, 0);
   EXPECT_EQ(rig.monitor.lines().size(), 1u);
   EXPECT_EQ(rig.port.sent.size(), 2u);
+}
+
+TEST(EventOutput, SendingWithTheMonitorClosedAllocatesNothing) {
+  class CountingPort : public MidiOutputPort {
+   public:
+    int messages = 0;
+    void send(std::span<const std::uint8_t>, double) override { ++messages; }
+    std::string name() const override { return {}; }
+  };
+  OutputMonitor monitor;  // closed
+  VirtualSleeper sleeper;
+  CountingPort port;
+  EventOutput output(monitor, sleeper);
+  output.setPort(&port);
+  output.setPowerOnMode(DeviceMode::GS);
+  output.deviceOpened();
+  const Message gsReset = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  const Message gsReverb = {0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x30, 0x02, 0x0D, 0xF7};
+  const Message gsDrumPart = {0x41, 0x10, 0x42, 0x12, 0x40, 0x1A, 0x15, 0x01, 0x10, 0xF7};
+  const Message xgParameter = {0x43, 0x10, 0x4C, 0x08, 0x03, 0x07, 0x02, 0xF7};  // skipped
+  std::size_t allocations = 0;
+  {
+    AllocationCounter counter;
+    for (int i = 0; i < 200; ++i) {
+      const auto value = static_cast<std::uint8_t>(i % 128);
+      output.SendEvent(EventType::NoteOn | 1, value, 100);
+      output.SendEvent(EventType::ContrChg | 1, 7, value);
+      output.SendEvent(EventType::ContrChg | 1, 26, value);  // XG only: skipped
+      output.SendEvent(EventType::NRPN | 1, static_cast<std::uint8_t>(i % 8), value);
+      output.SendEvent(EventType::NRPN | 1, static_cast<std::uint8_t>(i % 8), value);
+      output.SendEvent(EventType::RPN | 1, 0, 2);
+      output.SendEvent(EventType::DrNRPN | 9, 6, value, 38);
+      output.SendEvent(EventType::ProgChg | 1, value, 0);
+      output.SendEvent(EventType::PitchBend | 1, 0, value);
+      output.SendSysex(gsReverb, i);
+      output.SendSysex(gsDrumPart, i);
+      output.SendSysex(xgParameter, i);
+      if (i % 50 == 0) output.SendSysex(gsReset, i);
+    }
+    allocations = counter.count();
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_GT(port.messages, 2000);
 }
 
 TEST(EventOutput, ModeMessagesSwitchTheDeviceAndResetItsState) {
