@@ -95,12 +95,19 @@ void CMidiThread::requestStop() {
 }
 
 void CMidiThread::run() {
-  startUp();
-  if (request_.kind == RunKind::Render) {
-    if (sampler_ && sampler_->hasStreams() && !stopRequest_.load()) sampler_->render(stopRequest_);
-  } else {
-    play();
+  // The run holds the output from start-up to clean-up: what others send meanwhile is taken at
+  // each tick. A render sends nothing while it mixes, so it lets go meanwhile.
+  {
+    EventOutput::Hold hold(output_);
+    startUp();
+    if (request_.kind != RunKind::Render) {
+      play();
+      cleanUp();
+      return;
+    }
   }
+  if (sampler_ && sampler_->hasStreams() && !stopRequest_.load()) sampler_->render(stopRequest_);
+  EventOutput::Hold hold(output_);
   cleanUp();
 }
 
@@ -172,7 +179,10 @@ void CMidiThread::preScan(const DeviceState& startState) {
     if (!track.empty()) next.push({track[0].tick, slot});
   }
   bool reachedStart = false;
+  int walked = 0;
   while (!next.empty() && !abortPreScan_.load(std::memory_order_relaxed)) {
+    // A long walk still passes on what MIDI input sends meanwhile.
+    if (++walked % 256 == 0) output_.takeQueued(kSendNow);
     const auto [tick, slot] = next.top();
     next.pop();
     const Track& track = song_.track(slot);
@@ -259,7 +269,6 @@ void CMidiThread::play() {
 }
 
 void CMidiThread::sendClick(int key, int velocity, std::uint32_t tick) {
-  OutputGate::Hold hold(output_.gate(), OutputParty::Player);
   const auto status = static_cast<std::uint8_t>(EventType::NoteOn | kClickChannel);
   output_.SendEvent(status, static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(velocity),
                     kDefaultData3, true, tick, true);
@@ -273,7 +282,9 @@ void CMidiThread::countInTick(std::uint32_t tick, const Mbt& position) {
 }
 
 bool CMidiThread::playTick(std::uint32_t tick) {
-  output_.setPlayerStamp(song_.TickToMs(tick));
+  const double songMs = song_.TickToMs(tick);
+  output_.setPlayerStamp(songMs);
+  output_.takeQueued(songMs);
   if (request_.kind == RunKind::Loop && tick >= request_.loopEndTick && !loopEndReached_) {
     loopEndReached_ = true;
     stopRequest_.store(true);
@@ -355,7 +366,6 @@ void CMidiThread::playEvents(std::uint32_t tick) {
 }
 
 void CMidiThread::send(const Event& event, std::uint32_t tick) {
-  OutputGate::Hold hold(output_.gate(), OutputParty::Player);
   if (event.type() == EventType::Sysex)
     output_.SendSysex(event.sysexData(), tick, true);
   else
@@ -363,7 +373,6 @@ void CMidiThread::send(const Event& event, std::uint32_t tick) {
 }
 
 void CMidiThread::sendNoteOff(int channel, int key, std::int64_t tick) {
-  OutputGate::Hold hold(output_.gate(), OutputParty::Player);
   output_.SendEvent(static_cast<std::uint8_t>(EventType::NoteOn | channel),
                     static_cast<std::uint8_t>(key), 0, kDefaultData3, true, tick, true);
 }
@@ -382,6 +391,7 @@ void CMidiThread::cleanUp() {
   output_.monitor().addLine("Closing Open NoteOns :");
   const std::int64_t tick = currentTick_.load();
   output_.setPlayerStamp(song_.TickToMs(tick));
+  output_.takeQueued(song_.TickToMs(tick));
   noteOffs_.takeAll([&](int channel, int key) { sendNoteOff(channel, key, tick); });
   output_.monitor().addLine("END OF SEQUENCE");
   if (sampler_ && sampler_->hasStreams()) sampler_->stopAudio();

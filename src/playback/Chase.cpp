@@ -10,8 +10,8 @@
 namespace davuvi {
 namespace {
 
-// Sends what differs, one message at a time, each under the player's side of the output gate
-// and followed by the settable pause.
+// Sends what differs, one message at a time, each followed by the settable pause; the player
+// holds the output meanwhile and passes on what others queued after each pause.
 class Chaser {
  public:
   Chaser(const DeviceState& song, EventOutput& output, const ChaseOptions& options)
@@ -31,20 +31,17 @@ class Chaser {
     if (options_.delayMs <= 0 || aborted()) return;
     lineOf([&] { return "Waiting " + std::to_string(options_.delayMs) + "ms ..."; });
     output_.sleeper().sleepMs(options_.delayMs);
+    output_.takeQueued(output_.playerStamp());
   }
   void event(std::uint8_t type, int channel, int data1, int data2, int data3 = kDefaultData3) {
     if (aborted()) return;
-    {
-      OutputGate::Hold hold(output_.gate(), OutputParty::Player);
-      output_.SendEvent(static_cast<std::uint8_t>(type | channel), static_cast<std::uint8_t>(data1),
-                        static_cast<std::uint8_t>(data2), static_cast<std::uint8_t>(data3), true,
-                        options_.tick, true);
-    }
+    output_.SendEvent(static_cast<std::uint8_t>(type | channel), static_cast<std::uint8_t>(data1),
+                      static_cast<std::uint8_t>(data2), static_cast<std::uint8_t>(data3), true,
+                      options_.tick, true);
     delay();
   }
   void sysex(std::span<const std::uint8_t> withF0) {
     if (aborted()) return;
-    OutputGate::Hold hold(output_.gate(), OutputParty::Player);
     output_.SendSysex(withF0.subspan(1), options_.tick, true);
   }
   void controller(int channel, int index, int value) {

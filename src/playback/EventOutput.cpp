@@ -60,8 +60,9 @@ std::string_view KeyNumber(int key) {
 }  // namespace
 
 EventOutput::EventOutput(OutputMonitor& monitor, Sleeper& sleeper)
-    : monitor_(monitor), sleeper_(sleeper), gate_(sleeper) {
+    : monitor_(monitor), sleeper_(sleeper) {
   device_ = PowerOnDeviceState(powerOnMode_);
+  modeSeen_.store(device_.mode);
   sysexMessage_.reserve(kSysexBufferBytes);
 }
 
@@ -81,6 +82,7 @@ void EventOutput::deviceOpened() {
   device_.mode = static_cast<std::int32_t>(powerOnMode_);
   device_.gm2 = 0;
   ResetDeviceState(device_, "poweronmode");
+  modeSeen_.store(device_.mode);
   forgetSelections();
   lastStatus_ = -1;
   if (observer_) observer_->allChannelsReset();
@@ -101,7 +103,7 @@ void EventOutput::line(std::int64_t tick, std::initializer_list<std::string_view
 void EventOutput::SendShort(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   const std::array<std::uint8_t, 3> message = {status, data1, data2};
   const std::size_t length = ShortMessageLength(status);
-  const double stamp = sendingForPlayer_ ? playerStampMs_.load() : kSendNow;
+  const double stamp = stampMs_;
   if (!runningStatus_ || status != lastStatus_ || lastStatus_ == -1) {
     if (port_) port_->send(std::span(message).first(length), stamp);
     lastStatus_ = status;
@@ -134,8 +136,20 @@ void EventOutput::emitController(std::int64_t tick, int channel, int number, int
 
 void EventOutput::SendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                             std::uint8_t data3, bool send, std::int64_t tick, bool fromPlayer) {
+  sendEvent(status, data1, data2, data3, send, tick, fromPlayer,
+            fromPlayer ? playerStampMs_.load() : kSendNow);
+}
+
+void EventOutput::SendSysex(std::span<const std::uint8_t> data, std::int64_t tick,
+                            bool fromPlayer) {
+  sendSysex(data, tick, fromPlayer ? playerStampMs_.load() : kSendNow);
+}
+
+void EventOutput::sendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                            std::uint8_t data3, bool send, std::int64_t tick, bool fromPlayer,
+                            double stampMs) {
   const int channel = status & 0x0F;
-  sendingForPlayer_ = fromPlayer;
+  stampMs_ = stampMs;
   switch (TypeOf(status)) {
     case EventType::NoteOn:
       if (send) sendNote(channel, data1, data2, tick, fromPlayer);
@@ -176,7 +190,7 @@ void EventOutput::SendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_
     default:
       break;
   }
-  sendingForPlayer_ = false;
+  stampMs_ = kSendNow;
 }
 
 void EventOutput::sendNote(int channel, std::uint8_t key, std::uint8_t velocity, std::int64_t tick,
@@ -333,6 +347,7 @@ void EventOutput::enterMode(const ModeEntry& entry) {
   PerChannel<std::int32_t> drumBefore = device_.drumPart;
   device_.mode = static_cast<std::int32_t>(entry.mode);
   device_.gm2 = entry.gm2 ? 1 : 0;
+  modeSeen_.store(device_.mode);
   ResetDeviceState(device_, "poweronmode");
   forgetSelections();
   if (observer_)
@@ -350,8 +365,7 @@ void EventOutput::enterMode(const ModeEntry& entry) {
   if (observer_) observer_->allChannelsReset();
 }
 
-void EventOutput::SendSysex(std::span<const std::uint8_t> data, std::int64_t tick,
-                            bool fromPlayer) {
+void EventOutput::sendSysex(std::span<const std::uint8_t> data, std::int64_t tick, double stampMs) {
   // Decided by the message's kind, read from its bytes; its description is only made for the
   // monitor.
   const SysexKind kind = ClassifySysex(data);
@@ -378,7 +392,7 @@ void EventOutput::SendSysex(std::span<const std::uint8_t> data, std::int64_t tic
   std::copy(data.begin(), data.end(), sysexMessage_.begin() + 1);
   if (monitor_.isOpen())
     monitor_.addLine(tick, MonitorBytes(sysexMessage_) + "(" + DescribeSysex(data).text + ")");
-  if (port_) port_->send(sysexMessage_, fromPlayer ? playerStampMs_.load() : kSendNow);
+  if (port_) port_->send(sysexMessage_, stampMs);
   lastStatus_ = -1;
 }
 
