@@ -22,6 +22,8 @@ namespace {
 constexpr std::uint32_t kNoTick = std::numeric_limits<std::uint32_t>::max();
 constexpr int kClickChannel = 9;
 constexpr int kCountInKey = 42;
+// How long the end of a run waits for the port to send what it still holds.
+constexpr std::chrono::milliseconds kPortPatience{1000};
 
 std::int64_t WholeMs(double ms) {
   return static_cast<std::int64_t>(std::floor(ms));
@@ -393,6 +395,8 @@ void CMidiThread::cleanUp() {
   output_.setPlayerStamp(song_.TickToMs(tick));
   output_.takeQueued(song_.TickToMs(tick));
   noteOffs_.takeAll([&](int channel, int key) { sendNoteOff(channel, key, tick); });
+  // The run has ended when its last messages have left, not merely been handed to the port.
+  if (MidiOutputPort* port = output_.port()) port->waitUntilSent(kPortPatience);
   output_.monitor().addLine("END OF SEQUENCE");
   if (sampler_ && sampler_->hasStreams()) sampler_->stopAudio();
 }

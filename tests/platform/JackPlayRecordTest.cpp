@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 #include "JackTestServer.h"
 #include "support/SongTestUtil.h"
@@ -76,6 +77,35 @@ TEST_F(JackPlayRecordTest, PlayedNotesLeaveAtTheirExactFrames) {
     if (onsets[i] - onsets[i - 1] == 4410u) ++exact;
   }
   EXPECT_GE(exact, 6) << "steps:" << steps;
+}
+
+TEST_F(JackPlayRecordTest, NotesHeldAtTheEndOfARunEndAtTheDevice) {
+  // A chord held past the played measure: its note-offs are the last messages of each run, sent
+  // as the run ends and just before the tool closes its port.
+  TrackBuilder chord;
+  for (const std::uint8_t key : {60, 64, 67}) chord.event(0, {0x90, key, 100});
+  for (const std::uint8_t key : {60, 64, 67}) chord.event(key == 60 ? 960 : 0, {0x80, key, 0});
+  const auto song = writeSong(Smf(1, 120, {chord.end()}));
+  struct Case {
+    const char* range;
+    int passes;
+  };
+  for (const Case& c : {Case{"--to 1", 1}, Case{"--to 1 --loop 2", 2}}) {
+    SCOPED_TRACE(c.range);
+    stamp_->clear();
+    ASSERT_EQ(Run(cli("play " + song.string() + " --api jack --port stamp:in " + c.range)), 0);
+    stamp_->waitFor(static_cast<std::size_t>(6 * c.passes), 500ms);
+    std::map<int, int> sounding;
+    int onsets = 0;
+    for (const auto& message : stamp_->received()) {
+      if (message.bytes.size() != 3 || (message.bytes[0] & 0xE0) != 0x80) continue;
+      const bool on = (message.bytes[0] & 0xF0) == 0x90 && message.bytes[2] > 0;
+      sounding[message.bytes[1]] += on ? 1 : -1;
+      onsets += on;
+    }
+    EXPECT_EQ(onsets, 3 * c.passes);
+    for (const auto& [key, count] : sounding) EXPECT_EQ(count, 0) << "key " << key;
+  }
 }
 
 TEST_F(JackPlayRecordTest, RecordsNotesFromAJackSource) {
