@@ -7,6 +7,7 @@
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/OutputSetup.h"
 #include "cli/PlaybackOptions.h"
 #include "platform/MidiDevices.h"
 #include "playback/EventOutput.h"
@@ -94,23 +95,15 @@ int RunRecord(const CommandArguments& arguments, CommandContext& context) {
     }
     api = choice.api;
   }
-  std::unique_ptr<MidiOutputPort> outPort;
-  if (const std::string* text = arguments.value("--out-port"); text != nullptr && *text != "none") {
-    auto opened = OpenByText<MidiOutputPort>(
-        *text, [&](auto which) { return devices.openOutput(*api, which); });
-    if (!opened.port) {
-      PrintError(MidiOutputOpenFailureText(opened.error));
-      return kExitFailed;
-    }
-    outPort = std::move(opened.port);
-  }
-
   OutputMonitor monitor;
   ThreadSleeper sleeper;
   EventOutput output(monitor, sleeper);
-  output.setPort(outPort.get());
-  output.setRunningStatus(context.settings.general.runningstatus);
-  output.deviceOpened();
+  OutputRequest outRequest;
+  outRequest.port = arguments.value("--out-port");
+  outRequest.firstPortByDefault = false;
+  outRequest.api = api;
+  const OpenedOutput outPort = OpenOutput(outRequest, devices, output, context.settings);
+  if (outPort.failed) return kExitFailed;
   StopAfter stopper;
   Player player(*song, output, &stopper);
   stopper.player = &player;

@@ -108,6 +108,34 @@ TEST_F(JackPlayRecordTest, NotesHeldAtTheEndOfARunEndAtTheDevice) {
   }
 }
 
+TEST_F(JackPlayRecordTest, RecordPlaysThroughItsOutputAsPlayDoes) {
+  // A GS song (its reverb send is a GS controller) with a chord held past the recorded measure,
+  // recorded with the device's power-on mode set to GS: the device is left in the mode it has,
+  // as play leaves it, so no GS reset goes out; and the chord ends when the recording does.
+  TrackBuilder track;
+  track.event(0, {0xB0, 91, 60});
+  for (const std::uint8_t key : {60, 64, 67}) track.event(0, {0x90, key, 100});
+  for (const std::uint8_t key : {60, 64, 67}) track.event(key == 60 ? 1920 : 0, {0x80, key, 0});
+  const auto song = writeSong(Smf(1, 120, {track.end()}));
+  const auto out = folder_ / "take.mid";
+  ASSERT_EQ(
+      Run(cli("--set Metronom/jn=n --set Hardware/poweronmode=1 record " + song.string() + " " +
+              out.string() + " --api jack --port stamp:out --out-port stamp:in --measures 1")),
+      0);
+  stamp_->waitFor(8, 500ms);
+  std::map<int, int> sounding;
+  std::string sysex;
+  for (const auto& message : stamp_->received()) {
+    if (message.bytes[0] == 0xF0) sysex += " " + std::to_string(message.bytes.size()) + " bytes";
+    // Channel 1 only: the count-in clicks on channel 10 end by themselves.
+    if (message.bytes.size() != 3 || (message.bytes[0] & 0xEF) != 0x80) continue;
+    sounding[message.bytes[1]] += message.bytes[0] == 0x90 && message.bytes[2] > 0 ? 1 : -1;
+  }
+  EXPECT_EQ(sysex, "");
+  EXPECT_EQ(sounding.size(), 3u);
+  for (const auto& [key, count] : sounding) EXPECT_EQ(count, 0) << "key " << key;
+}
+
 TEST_F(JackPlayRecordTest, RecordsNotesFromAJackSource) {
   // One empty measure to play: 4/4 at 120 bpm is 2 s of count-in, then 2 s of recording.
   const auto song = writeSong(Smf(1, 120, {TrackBuilder().end(480)}));
