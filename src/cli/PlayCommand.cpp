@@ -10,6 +10,7 @@
 #include "cli/Commands.h"
 #include "cli/OutputSetup.h"
 #include "cli/PlaybackOptions.h"
+#include "cli/SignalWatcher.h"
 #include "platform/CaptureMidiBackend.h"
 #include "platform/MidiDevices.h"
 #include "playback/EventOutput.h"
@@ -201,18 +202,21 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
   EventOutput output(monitor, sleeper);
   SilentSampler sampler(routed);
   output.setSampler(&sampler);
+  PlayListener listener;
+  listener.passes = passes;
+  Player player(*song, output, &listener);
+  listener.player = &player;
+  // Before the devices start threads of their own.
+  const SignalWatcher signals([&player] { player.stopRun(); });
+
   MidiDevices devices;
   const OpenedOutput opened = OpenOutput({.port = arguments.value("--port"),
                                           .capture = arguments.has("--capture"),
                                           .api = api,
                                           .deviceMode = deviceMode},
                                          devices, output, context.settings);
-  if (opened.failed) return kExitFailed;
+  if (opened.failed) return signals.exitStatus(kExitFailed);
 
-  PlayListener listener;
-  listener.passes = passes;
-  Player player(*song, output, &listener);
-  listener.player = &player;
   RunRequest request{.startTick = range->startTick, .endTick = range->endTick};
   if (arguments.has("--loop")) {
     request.kind = RunKind::Loop;
@@ -234,7 +238,7 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
       return kExitFailed;
     }
   }
-  return kExitDone;
+  return signals.exitStatus(kExitDone);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/OutputSetup.h"
 #include "cli/PlaybackOptions.h"
+#include "cli/SignalWatcher.h"
 #include "platform/MidiDevices.h"
 #include "playback/EventOutput.h"
 #include "playback/Player.h"
@@ -85,30 +86,33 @@ int RunRecord(const CommandArguments& arguments, CommandContext& context) {
   const auto range = ChoosePlayRange(*song, arguments, error);
   if (!range) return UsageError(error, &RecordCommand());
 
+  OutputMonitor monitor;
+  ThreadSleeper sleeper;
+  EventOutput output(monitor, sleeper);
+  StopAfter stopper;
+  Player player(*song, output, &stopper);
+  stopper.player = &player;
+  const auto startMeasure = song->TickToMeasure(range->startTick);
+  stopper.stopTick = song->MeasureToTick(static_cast<std::uint16_t>(startMeasure + *measures));
+  // Before the devices start threads of their own.
+  const SignalWatcher signals([&player] { player.stopRun(); });
+
   MidiDevices devices;
   if (!api) {
     const MidiApiChoice choice = devices.chooseApi();
     if (!choice.api) {
       for (const std::string& reason : choice.reasons) PrintError(reason);
       PrintError(MidiInputOpenFailureText(MidiOpenError::OutOfRange, MidiInputOpenMoment::StartUp));
-      return kExitFailed;
+      return signals.exitStatus(kExitFailed);
     }
     api = choice.api;
   }
-  OutputMonitor monitor;
-  ThreadSleeper sleeper;
-  EventOutput output(monitor, sleeper);
   OutputRequest outRequest;
   outRequest.port = arguments.value("--out-port");
   outRequest.firstPortByDefault = false;
   outRequest.api = api;
   const OpenedOutput outPort = OpenOutput(outRequest, devices, output, context.settings);
-  if (outPort.failed) return kExitFailed;
-  StopAfter stopper;
-  Player player(*song, output, &stopper);
-  stopper.player = &player;
-  const auto startMeasure = song->TickToMeasure(range->startTick);
-  stopper.stopTick = song->MeasureToTick(static_cast<std::uint16_t>(startMeasure + *measures));
+  if (outPort.failed) return signals.exitStatus(kExitFailed);
   RecordSession session({.currentTick = [&] { return player.currentTick(); },
                          .countingIn = [&] { return player.countingIn(); },
                          .startTick = [&] { return player.startTick(); },
@@ -127,7 +131,7 @@ int RunRecord(const CommandArguments& arguments, CommandContext& context) {
   });
   if (!opened.port) {
     PrintError(MidiInputOpenFailureText(opened.error, MidiInputOpenMoment::StartUp));
-    return kExitFailed;
+    return signals.exitStatus(kExitFailed);
   }
   SteadyPlayerClock clock;
   taking.store(true);
@@ -135,7 +139,9 @@ int RunRecord(const CommandArguments& arguments, CommandContext& context) {
                  PlayerSettingsFrom(context.settings), clock, &session);
   taking.store(false);
   opened.port.reset();
-  return WriteSong(*song, arguments.positional[1], context.prompter) ? kExitDone : kExitFailed;
+  // A signal ends the take as Stop does; what was recorded is saved.
+  if (!WriteSong(*song, arguments.positional[1], context.prompter)) return kExitFailed;
+  return signals.exitStatus(kExitDone);
 }
 
 }  // namespace
