@@ -139,6 +139,10 @@ int RunRecord(const CommandArguments& arguments, CommandContext& context) {
                  PlayerSettingsFrom(context.settings), clock, &session);
   taking.store(false);
   opened.port.reset();
+  // MIDI Thru hands input to the player; what found its queue full for a whole second is lost.
+  if (const std::uint64_t dropped = output.droppedMessages(); dropped > 0)
+    PrintError(std::to_string(dropped) +
+               " messages from the MIDI input could not be passed on to the output in time.");
   // A signal ends the take as Stop does; what was recorded is saved.
   if (!WriteSong(*song, arguments.positional[1], context.prompter)) return kExitFailed;
   return signals.exitStatus(kExitDone);
