@@ -176,7 +176,7 @@ class EventOutput {
   std::atomic<double> playerStampMs_{kSendNow};
   std::atomic<std::uint32_t> releaseTick_{0};
 
-  // Who holds the output; the rest of the members above are the holder's.
+  // Who holds the output. The members above, and the plain ones below, are the holder's.
   std::atomic<bool> held_{false};
   std::atomic<std::thread::id> holder_{};
   int holdDepth_ = 0;
