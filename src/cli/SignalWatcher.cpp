@@ -29,7 +29,10 @@ SignalWatcher::SignalWatcher(std::function<void()> onSignal) : onSignal_(std::mo
   pthread_sigmask(SIG_BLOCK, &signals, &previousMask_);
   signalFd_ = signalfd(-1, &signals, SFD_CLOEXEC);
   wakeFd_ = eventfd(0, EFD_CLOEXEC);
-  if (signalFd_ >= 0 && wakeFd_ >= 0) thread_ = std::thread([this] { watch(); });
+  if (signalFd_ >= 0 && wakeFd_ >= 0)
+    thread_ = std::thread([this] { watch(); });
+  else  // nobody could watch: the signals keep their usual effect
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
 SignalWatcher::~SignalWatcher() {
