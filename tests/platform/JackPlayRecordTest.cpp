@@ -170,7 +170,7 @@ TEST_F(JackPlayRecordTest, RecordPlaysThroughItsOutputAsPlayDoes) {
   for (const auto& [key, count] : sounding) EXPECT_EQ(count, 0) << "key " << key;
 }
 
-TEST_F(JackPlayRecordTest, ASignalEndsARecordingAsStopDoes) {
+TEST_F(JackPlayRecordTest, ASignalEndsATakeAsStopDoes) {
   // A chord held through the eight measures the take would last: Ctrl-C during the take ends
   // the chord at the device, and what was recorded is saved.
   TrackBuilder chord;
