@@ -36,7 +36,8 @@ std::string ToolUsage() {
   text += kGeneralOptionsHelp;
   text +=
       "\nExit status: 0 done, 1 the command failed (the reason is shown on standard error),\n"
-      "2 the command line is wrong.\n";
+      "2 the command line is wrong. Ctrl-C or SIGTERM stops play, record and render as Stop\n"
+      "does (notes are ended, files completed); they then exit with 128 + the signal's number.\n";
   return text;
 }
 

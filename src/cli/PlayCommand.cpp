@@ -8,7 +8,9 @@
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/OutputSetup.h"
 #include "cli/PlaybackOptions.h"
+#include "cli/SignalWatcher.h"
 #include "platform/CaptureMidiBackend.h"
 #include "platform/MidiDevices.h"
 #include "playback/EventOutput.h"
@@ -133,43 +135,6 @@ std::optional<DeviceMode> ParseDeviceMode(std::string_view text) {
   return std::nullopt;
 }
 
-// The output port the options ask for: the capture, a device, or none (index 7171).
-std::unique_ptr<MidiOutputPort> OpenPort(const CommandArguments& arguments,
-                                         std::optional<MidiApi> api, MidiDevices& devices,
-                                         CaptureMidiBackend*& capture, bool& failed) {
-  failed = false;
-  if (arguments.has("--capture")) {
-    auto port = std::make_unique<CaptureMidiBackend>();
-    capture = port.get();
-    return port;
-  }
-  const std::string* wanted = arguments.value("--port");
-  if (wanted != nullptr && *wanted == "none") return nullptr;
-  if (!api) {
-    const MidiApiChoice choice = devices.chooseApi();
-    for (const std::string& reason : choice.reasons) PrintError(reason);
-    if (!choice.api) {
-      PrintError("No MIDI output devices found in your system ! Playing without one.");
-      return nullptr;
-    }
-    api = choice.api;
-  }
-  MidiOpenResult<MidiOutputPort> opened;
-  if (wanted == nullptr) {
-    opened = devices.openOutput(*api, 0);
-  } else if (const auto index = ParseCount(*wanted); index || *wanted == "0") {
-    opened = devices.openOutput(*api, index ? *index : 0);
-  } else {
-    opened = devices.openOutput(*api, std::string_view(*wanted));
-  }
-  if (!opened.port) {
-    PrintError(MidiOutputOpenFailureText(opened.error) +
-               (opened.detail.empty() ? "" : "\n(" + opened.detail + ")"));
-    failed = true;
-  }
-  return std::move(opened.port);
-}
-
 int RunPlay(const CommandArguments& arguments, CommandContext& context) {
   std::optional<MidiApi> api;
   if (const std::string* name = arguments.value("--api")) {
@@ -223,12 +188,6 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
         "sampler's channels are routed but silent.");
   }
 
-  MidiDevices devices;
-  CaptureMidiBackend* capture = nullptr;
-  bool failed = false;
-  std::unique_ptr<MidiOutputPort> port = OpenPort(arguments, api, devices, capture, failed);
-  if (failed) return kExitFailed;
-
   OutputMonitor monitor;
   MonitorPrinter printer;
   if (arguments.has("--monitor")) {
@@ -243,17 +202,21 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
   EventOutput output(monitor, sleeper);
   SilentSampler sampler(routed);
   output.setSampler(&sampler);
-  output.setPort(port.get());
-  output.setRunningStatus(context.settings.general.runningstatus);
-  output.setPowerOnMode(
-      static_cast<DeviceMode>(std::clamp(context.settings.hardware.poweronmode, 0, 2)));
-  output.deviceOpened();
-  if (deviceMode) output.device() = PowerOnDeviceState(*deviceMode);
-
   PlayListener listener;
   listener.passes = passes;
   Player player(*song, output, &listener);
   listener.player = &player;
+  // Before the devices start threads of their own.
+  const SignalWatcher signals([&player] { player.stopRun(); });
+
+  MidiDevices devices;
+  const OpenedOutput opened = OpenOutput({.port = arguments.value("--port"),
+                                          .capture = arguments.has("--capture"),
+                                          .api = api,
+                                          .deviceMode = deviceMode},
+                                         devices, output, context.settings);
+  if (opened.failed) return signals.exitStatus(kExitFailed);
+
   RunRequest request{.startTick = range->startTick, .endTick = range->endTick};
   if (arguments.has("--loop")) {
     request.kind = RunKind::Loop;
@@ -268,14 +231,14 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
   player.runHere(request, settings, *clock);
   printer.flush();
 
-  if (capture != nullptr) {
-    const FileWriteResult written = capture->writeFile(*arguments.value("--capture"));
+  if (opened.capture != nullptr) {
+    const FileWriteResult written = opened.capture->writeFile(*arguments.value("--capture"));
     if (!written) {
       PrintError("Can't write " + *arguments.value("--capture") + ": " + written.error());
       return kExitFailed;
     }
   }
-  return kExitDone;
+  return signals.exitStatus(kExitDone);
 }
 
 }  // namespace

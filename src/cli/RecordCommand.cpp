@@ -7,7 +7,9 @@
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/OutputSetup.h"
 #include "cli/PlaybackOptions.h"
+#include "cli/SignalWatcher.h"
 #include "platform/MidiDevices.h"
 #include "playback/EventOutput.h"
 #include "playback/Player.h"
@@ -84,38 +86,33 @@ int RunRecord(const CommandArguments& arguments, CommandContext& context) {
   const auto range = ChoosePlayRange(*song, arguments, error);
   if (!range) return UsageError(error, &RecordCommand());
 
+  OutputMonitor monitor;
+  ThreadSleeper sleeper;
+  EventOutput output(monitor, sleeper);
+  StopAfter stopper;
+  Player player(*song, output, &stopper);
+  stopper.player = &player;
+  const auto startMeasure = song->TickToMeasure(range->startTick);
+  stopper.stopTick = HeldToTicks(song->MeasureToTick(startMeasure + *measures));
+  // Before the devices start threads of their own.
+  const SignalWatcher signals([&player] { player.stopRun(); });
+
   MidiDevices devices;
   if (!api) {
     const MidiApiChoice choice = devices.chooseApi();
     if (!choice.api) {
       for (const std::string& reason : choice.reasons) PrintError(reason);
       PrintError(MidiInputOpenFailureText(MidiOpenError::OutOfRange, MidiInputOpenMoment::StartUp));
-      return kExitFailed;
+      return signals.exitStatus(kExitFailed);
     }
     api = choice.api;
   }
-  std::unique_ptr<MidiOutputPort> outPort;
-  if (const std::string* text = arguments.value("--out-port"); text != nullptr && *text != "none") {
-    auto opened = OpenByText<MidiOutputPort>(
-        *text, [&](auto which) { return devices.openOutput(*api, which); });
-    if (!opened.port) {
-      PrintError(MidiOutputOpenFailureText(opened.error));
-      return kExitFailed;
-    }
-    outPort = std::move(opened.port);
-  }
-
-  OutputMonitor monitor;
-  ThreadSleeper sleeper;
-  EventOutput output(monitor, sleeper);
-  output.setPort(outPort.get());
-  output.setRunningStatus(context.settings.general.runningstatus);
-  output.deviceOpened();
-  StopAfter stopper;
-  Player player(*song, output, &stopper);
-  stopper.player = &player;
-  const auto startMeasure = song->TickToMeasure(range->startTick);
-  stopper.stopTick = HeldToTicks(song->MeasureToTick(startMeasure + *measures));
+  OutputRequest outRequest;
+  outRequest.port = arguments.value("--out-port");
+  outRequest.firstPortByDefault = false;
+  outRequest.api = api;
+  const OpenedOutput outPort = OpenOutput(outRequest, devices, output, context.settings);
+  if (outPort.failed) return signals.exitStatus(kExitFailed);
   RecordSession session({.currentTick = [&] { return player.currentTick(); },
                          .countingIn = [&] { return player.countingIn(); },
                          .startTick = [&] { return player.startTick(); },
@@ -134,7 +131,7 @@ int RunRecord(const CommandArguments& arguments, CommandContext& context) {
   });
   if (!opened.port) {
     PrintError(MidiInputOpenFailureText(opened.error, MidiInputOpenMoment::StartUp));
-    return kExitFailed;
+    return signals.exitStatus(kExitFailed);
   }
   SteadyPlayerClock clock;
   taking.store(true);
@@ -142,7 +139,13 @@ int RunRecord(const CommandArguments& arguments, CommandContext& context) {
                  PlayerSettingsFrom(context.settings), clock, &session);
   taking.store(false);
   opened.port.reset();
-  return WriteSong(*song, arguments.positional[1], context.prompter) ? kExitDone : kExitFailed;
+  // MIDI Thru hands input to the player; what found its queue full for a whole second is lost.
+  if (const std::uint64_t dropped = output.droppedMessages(); dropped > 0)
+    PrintError(std::to_string(dropped) +
+               " messages from the MIDI input could not be passed on to the output in time.");
+  // A signal ends the take as Stop does; what was recorded is saved.
+  if (!WriteSong(*song, arguments.positional[1], context.prompter)) return kExitFailed;
+  return signals.exitStatus(kExitDone);
 }
 
 }  // namespace

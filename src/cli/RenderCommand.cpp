@@ -8,6 +8,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/PlaybackOptions.h"
+#include "cli/SignalWatcher.h"
 #include "playback/EventOutput.h"
 #include "playback/Player.h"
 #include "playback/PlayerClock.h"
@@ -98,6 +99,8 @@ int RunRender(const CommandArguments& arguments, CommandContext& context) {
   EventOutput output(monitor, sleeper);
   MessageListener messages;
   Player player(*song, output, &messages, &sampler);
+  // A signal stops the render as Stop does, so the file is completed with its lengths.
+  const SignalWatcher signals([&player] { player.stopRun(); });
   VirtualPlayerClock clock;
   PlayerSettings settings = PlayerSettingsFrom(context.settings);
   RunRequest request{
@@ -114,7 +117,7 @@ int RunRender(const CommandArguments& arguments, CommandContext& context) {
     PrintError(sampler.result().error);
     return kExitFailed;
   }
-  return kExitDone;
+  return signals.exitStatus(kExitDone);
 }
 
 }  // namespace

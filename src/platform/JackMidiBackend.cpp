@@ -18,6 +18,9 @@ constexpr std::size_t kRingBytes = 128 * 1024;
 // How long a sender waits for room in a full ring before the message is dropped.
 constexpr auto kFullRingPatience = std::chrono::seconds(1);
 
+// How long closing the port waits for what is still queued to leave.
+constexpr auto kClosePatience = std::chrono::milliseconds(1000);
+
 }  // namespace
 
 MidiOpenResult<JackMidiBackend> JackMidiBackend::open(std::shared_ptr<JackClient> client,
@@ -49,6 +52,8 @@ JackMidiBackend::JackMidiBackend(Key, std::shared_ptr<JackClient> client, jack_p
 }
 
 JackMidiBackend::~JackMidiBackend() {
+  // What is still queued would be lost with the connection.
+  waitUntilSent(kClosePatience);
   const bool running = client_->running();
   // Disconnect first: a port the callback no longer clears would repeat its last cycle's
   // messages to whoever still listens.
@@ -64,6 +69,19 @@ void JackMidiBackend::beginRun(std::chrono::steady_clock::time_point songZero) {
   songZero_ = songZero;
   driftCount_ = 0;
   if (inRun_) anchor_ = client_->frameAt(songZero) + delay_;
+}
+
+void JackMidiBackend::waitUntilSent(std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  // Queued messages wait for their cycle, at most the schedule's delay ahead.
+  while (jack_ringbuffer_read_space(ring_.get()) > 0) {
+    if (!client_->running() || std::chrono::steady_clock::now() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  // The cycle that took the last one ends, and one more for a peer that runs before us in it.
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  client_->waitForCycles(2, std::max(left, std::chrono::milliseconds(0)));
 }
 
 jack_nframes_t JackMidiBackend::frameOf(double songMs) {

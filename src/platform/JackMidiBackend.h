@@ -36,6 +36,9 @@ class JackMidiBackend final : public MidiOutputPort, private JackClient::Process
 
   void send(std::span<const std::uint8_t> bytes, double songMs) override;
   void beginRun(std::chrono::steady_clock::time_point songZero) override;
+  // Waits until the process callback has written out every queued message, the last one's cycle
+  // included.
+  void waitUntilSent(std::chrono::milliseconds patience) override;
   std::string name() const override { return destination_; }
 
   // Every timed message goes out this many frames after its moment: a message sent just in time

@@ -102,7 +102,12 @@ void JackClient::detach(ProcessHandler& handler) {
 void JackClient::settleConnections() {
   // The server puts a changed graph in force at the start of a cycle; once a cycle that began
   // after the change has finished, what our ports send reaches their peers.
-  waitUntilDone(cyclesStarted_.load() + 2, std::chrono::milliseconds(500));
+  waitForCycles(3, std::chrono::milliseconds(500));
+}
+
+void JackClient::waitForCycles(std::uint64_t count, std::chrono::milliseconds patience) const {
+  if (count == 0) return;
+  waitUntilDone(cyclesStarted_.load() + count - 1, patience);
 }
 
 void JackClient::waitUntilDone(std::uint64_t cycles, std::chrono::milliseconds patience) const {

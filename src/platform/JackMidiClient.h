@@ -69,6 +69,9 @@ class JackClient {
   // Waits (half a second at most) until connections just made are in force in the server's
   // graph, so that the first message sent through them is not lost.
   void settleConnections();
+  // Waits until the cycle running now (if any) and count - 1 more have finished, the server
+  // has stopped, or patience runs out.
+  void waitForCycles(std::uint64_t count, std::chrono::milliseconds patience) const;
 
   // The frame at which a moment of the steady clock falls on this server's frame clock, and the
   // other way round. Both count from the start of the latest cycle, as our process callback saw

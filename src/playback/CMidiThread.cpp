@@ -6,9 +6,10 @@
 #include <queue>
 
 #include "core/Settings.h"
-#include "device/SysexDescriber.h"
+#include "device/SysexKind.h"
 #include "playback/Chase.h"
 #include "playback/EventOutput.h"
+#include "playback/ModeMessages.h"
 #include "playback/PlaybackSampler.h"
 #include "playback/PlayerClock.h"
 #include "playback/Recording.h"
@@ -21,22 +22,17 @@ namespace {
 constexpr std::uint32_t kNoTick = std::numeric_limits<std::uint32_t>::max();
 constexpr int kClickChannel = 9;
 constexpr int kCountInKey = 42;
+// How long the end of a run waits for the port to send what it still holds.
+constexpr std::chrono::milliseconds kPortPatience{1000};
 
 std::int64_t WholeMs(double ms) {
   return static_cast<std::int64_t>(std::floor(ms));
 }
 
-// A message that resets the device to a mode: XG System On, GS reset, GM System On (not the exit
-// messages, which keep what the song set up).
 bool IsModeReset(const Event& event) {
   if (event.type() != EventType::Sysex) return false;
   const auto data = event.sysexData();
-  const std::string description = DescribeSysex(data).text;
-  if (description.find("XG mode") != std::string::npos) return true;
-  if (description.find("GS mode") != std::string::npos)
-    return !(data.size() > 8 && data[8] == 0x42);
-  if (description.find("GM mode") != std::string::npos) return !(data.size() > 3 && data[3] == 2);
-  return false;
+  return IsModeReset(ClassifySysex(data), data);
 }
 
 bool IsSendable(const Event& event) {
@@ -101,12 +97,19 @@ void CMidiThread::requestStop() {
 }
 
 void CMidiThread::run() {
-  startUp();
-  if (request_.kind == RunKind::Render) {
-    if (sampler_ && sampler_->hasStreams() && !stopRequest_.load()) sampler_->render(stopRequest_);
-  } else {
-    play();
+  // The run holds the output from start-up to clean-up: what others send meanwhile is taken at
+  // each tick. A render sends nothing while it mixes, so it lets go meanwhile.
+  {
+    EventOutput::Hold hold(output_);
+    startUp();
+    if (request_.kind != RunKind::Render) {
+      play();
+      cleanUp();
+      return;
+    }
   }
+  if (sampler_ && sampler_->hasStreams() && !stopRequest_.load()) sampler_->render(stopRequest_);
+  EventOutput::Hold hold(output_);
   cleanUp();
 }
 
@@ -123,10 +126,8 @@ void CMidiThread::startUp() {
 
   currentTick_.store(request_.startTick);
   noteOffs_.clear();
-  if (output_.port() != nullptr)
-    output_.monitor().addLine("STARTING " + output_.port()->name());
-  else
-    output_.monitor().addLine("STARTING ");
+  if (output_.monitor().isOpen())
+    output_.monitor().addLine("STARTING " + (output_.port() ? output_.port()->name() : ""));
 
   const DeviceState startState = PowerOnDeviceState(DetermineSongCharacter(song_));
   if (sampler_) sampler_->beginPreScan(startState, request_.startTick, render);
@@ -179,7 +180,10 @@ void CMidiThread::preScan(const DeviceState& startState) {
     if (!track.empty()) next.push({track[0].tick, slot});
   }
   bool reachedStart = false;
+  int walked = 0;
   while (!next.empty() && !abortPreScan_.load(std::memory_order_relaxed)) {
+    // A long walk still passes on what MIDI input sends meanwhile.
+    if (++walked % 256 == 0) output_.takeQueued(kSendNow);
     const auto [tick, slot] = next.top();
     next.pop();
     const Track& track = song_.track(slot);
@@ -242,6 +246,8 @@ std::uint32_t CMidiThread::tickAt(std::chrono::steady_clock::time_point moment) 
 }
 
 void CMidiThread::play() {
+  // A range that ends where it starts (a start at or past the song's end) has nothing to play.
+  if (request_.kind == RunKind::Play && currentTick_.load() >= request_.endTick) return;
   startClock(currentTick_.load());
   listener_->started(currentTick_.load());
   while (!stopRequest_.load()) {
@@ -264,7 +270,6 @@ void CMidiThread::play() {
 }
 
 void CMidiThread::sendClick(int key, int velocity, std::uint32_t tick) {
-  OutputGate::Hold hold(output_.gate(), OutputParty::Player);
   const auto status = static_cast<std::uint8_t>(EventType::NoteOn | kClickChannel);
   output_.SendEvent(status, static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(velocity),
                     kDefaultData3, true, tick, true);
@@ -278,7 +283,9 @@ void CMidiThread::countInTick(std::uint32_t tick, const Mbt& position) {
 }
 
 bool CMidiThread::playTick(std::uint32_t tick) {
-  output_.setPlayerStamp(song_.TickToMs(tick));
+  const double songMs = song_.TickToMs(tick);
+  output_.setPlayerStamp(songMs);
+  output_.takeQueued(songMs);
   if (request_.kind == RunKind::Loop && tick >= request_.loopEndTick && !loopEndReached_) {
     loopEndReached_ = true;
     stopRequest_.store(true);
@@ -321,7 +328,7 @@ bool CMidiThread::playTick(std::uint32_t tick) {
     if (request_.previewMode == 1 && request_.previewInterval > 0 &&
         next % request_.previewInterval == 0)
       listener_->previewInterval(next);
-  } else if (request_.kind == RunKind::Play && next == request_.endTick) {
+  } else if (request_.kind == RunKind::Play && next >= request_.endTick) {
     stopRequest_.store(true);
   }
   if (!countIn_.load() && onBeat) listener_->beat(tick);
@@ -360,7 +367,6 @@ void CMidiThread::playEvents(std::uint32_t tick) {
 }
 
 void CMidiThread::send(const Event& event, std::uint32_t tick) {
-  OutputGate::Hold hold(output_.gate(), OutputParty::Player);
   if (event.type() == EventType::Sysex)
     output_.SendSysex(event.sysexData(), tick, true);
   else
@@ -368,7 +374,6 @@ void CMidiThread::send(const Event& event, std::uint32_t tick) {
 }
 
 void CMidiThread::sendNoteOff(int channel, int key, std::int64_t tick) {
-  OutputGate::Hold hold(output_.gate(), OutputParty::Player);
   output_.SendEvent(static_cast<std::uint8_t>(EventType::NoteOn | channel),
                     static_cast<std::uint8_t>(key), 0, kDefaultData3, true, tick, true);
 }
@@ -387,7 +392,10 @@ void CMidiThread::cleanUp() {
   output_.monitor().addLine("Closing Open NoteOns :");
   const std::int64_t tick = currentTick_.load();
   output_.setPlayerStamp(song_.TickToMs(tick));
+  output_.takeQueued(song_.TickToMs(tick));
   noteOffs_.takeAll([&](int channel, int key) { sendNoteOff(channel, key, tick); });
+  // The run has ended when its last messages have left, not merely been handed to the port.
+  if (MidiOutputPort* port = output_.port()) port->waitUntilSent(kPortPatience);
   output_.monitor().addLine("END OF SEQUENCE");
   if (sampler_ && sampler_->hasStreams()) sampler_->stopAudio();
 }

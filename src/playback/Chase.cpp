@@ -10,8 +10,8 @@
 namespace davuvi {
 namespace {
 
-// Sends what differs, one message at a time, each under the player's side of the output gate
-// and followed by the settable pause.
+// Sends what differs, one message at a time, each followed by the settable pause; the player
+// holds the output meanwhile and passes on what others queued after each pause.
 class Chaser {
  public:
   Chaser(const DeviceState& song, EventOutput& output, const ChaseOptions& options)
@@ -21,25 +21,27 @@ class Chaser {
 
  private:
   void line(std::string_view text) { output_.monitor().addLine(text); }
+  // A line put together only while the monitor is open.
+  template <class MakeText>
+  void lineOf(MakeText&& make) {
+    if (output_.monitor().isOpen()) output_.monitor().addLine(make());
+  }
   bool aborted() const { return options_.abort != nullptr && options_.abort->load(); }
   void delay() {
     if (options_.delayMs <= 0 || aborted()) return;
-    line("Waiting " + std::to_string(options_.delayMs) + "ms ...");
+    lineOf([&] { return "Waiting " + std::to_string(options_.delayMs) + "ms ..."; });
     output_.sleeper().sleepMs(options_.delayMs);
+    output_.takeQueued(output_.playerStamp());
   }
   void event(std::uint8_t type, int channel, int data1, int data2, int data3 = kDefaultData3) {
     if (aborted()) return;
-    {
-      OutputGate::Hold hold(output_.gate(), OutputParty::Player);
-      output_.SendEvent(static_cast<std::uint8_t>(type | channel), static_cast<std::uint8_t>(data1),
-                        static_cast<std::uint8_t>(data2), static_cast<std::uint8_t>(data3), true,
-                        options_.tick, true);
-    }
+    output_.SendEvent(static_cast<std::uint8_t>(type | channel), static_cast<std::uint8_t>(data1),
+                      static_cast<std::uint8_t>(data2), static_cast<std::uint8_t>(data3), true,
+                      options_.tick, true);
     delay();
   }
   void sysex(std::span<const std::uint8_t> withF0) {
     if (aborted()) return;
-    OutputGate::Hold hold(output_.gate(), OutputParty::Player);
     output_.SendSysex(withF0.subspan(1), options_.tick, true);
   }
   void controller(int channel, int index, int value) {
@@ -48,7 +50,7 @@ class Chaser {
   // Writes "Channel N" before the first message of a channel.
   void channelHeader(int channel, bool& written) {
     if (written) return;
-    line("Channel " + std::to_string(channel + 1));
+    lineOf([&] { return "Channel " + std::to_string(channel + 1); });
     written = true;
   }
 
@@ -63,19 +65,23 @@ class Chaser {
   const ChaseOptions& options_;
 };
 
-constexpr std::string_view ModeWord(DeviceMode mode) {
-  return mode == DeviceMode::XG ? "XG" : mode == DeviceMode::GS ? "GS" : "GM";
+// "GM2" for a GM mode that a GM2 System On entered.
+std::string ModeWord(const DeviceState& state) {
+  if (state.isGm() && state.gm2 != 0) return "GM2";
+  return std::string(DeviceModeName(state.deviceMode()));
 }
 
 void Chaser::switchMode() {
-  if (device_.mode == song_.mode) return;
+  // A GM2 song needs a device that takes its Bank Selects, so GM and GM2 count as two modes here.
+  if (device_.mode == song_.mode && device_.gm2 == song_.gm2) return;
   const DeviceMode mode = song_.deviceMode();
-  line("Currently " + std::string(ModeWord(device_.deviceMode())) + " Mode switching to " +
-       std::string(ModeWord(mode)) + " Mode");
-  sysex(ModeResetMessage(mode));
+  lineOf([&] {
+    return "Currently " + ModeWord(device_) + " Mode switching to " + ModeWord(song_) + " Mode";
+  });
+  sysex(ModeResetMessage(mode, song_.gm2 != 0));
   if (aborted()) return;
   const int wait = ModeResetWaitMs(mode);
-  line("waiting " + std::to_string(wait) + " ms...");
+  lineOf([&] { return "waiting " + std::to_string(wait) + " ms..."; });
   output_.sleeper().sleepMs(wait);
 }
 
@@ -112,7 +118,7 @@ void Chaser::chaseChannel(int c) {
                                    device_.program[c] != song_.program[c])) {
     channelHeader(c, header);
     line("Output device's active Instrument dirty, sending Bank/Prog-Sequence :");
-    if (!gm) {
+    if (song_.takesBankSelect()) {
       controller(c, ControllerIndex::kBankMsb, song_.controllers[c][ControllerIndex::kBankMsb]);
       controller(c, ControllerIndex::kBankLsb, song_.controllers[c][ControllerIndex::kBankLsb]);
     }
@@ -163,7 +169,7 @@ void Chaser::chaseDrumSet(int set) {
   bool header = false;
   const auto drumHeader = [&] {
     if (header) return;
-    line("DRUM-MAP " + std::to_string(set + 1));
+    lineOf([&] { return "DRUM-MAP " + std::to_string(set + 1); });
     line("--------------");
     header = true;
   };
@@ -184,8 +190,10 @@ void Chaser::chaseDrumSet(int set) {
       const std::int32_t value = song_.drumMap[set][key][parameter];
       if (value == device_.drumMap[set][key][parameter]) continue;
       drumHeader();
-      line("Drum " + std::to_string(key) + " Parameter " +
-           std::string(DrumNrpnMonitorName(parameter)) + " dirty, adjusting :");
+      lineOf([&] {
+        return "Drum " + std::to_string(key) + " Parameter " +
+               std::string(DrumNrpnMonitorName(parameter)) + " dirty, adjusting :";
+      });
       event(EventType::DrNRPN, channel, parameter, value, key);
     }
   }

@@ -25,7 +25,8 @@ struct ChaseOptions {
 };
 
 // Brings the device of output to the song state: mode, per-channel instrument and values, drum
-// kits and maps, and the pre-selected banks. Sends as the player.
+// kits and maps, and the pre-selected banks. Sends as the player, on the thread that holds the
+// output.
 void Chase(const DeviceState& songState, EventOutput& output, const ChaseOptions& options);
 
 // The monitor lines of a chase that is skipped because the first Event is a mode reset.

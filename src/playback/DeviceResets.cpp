@@ -8,20 +8,18 @@ namespace davuvi {
 namespace {
 
 void SendResetMessage(EventOutput& output, DeviceMode mode) {
-  OutputGate::Hold hold(output.gate(), OutputParty::Other);
-  output.SendSysex(ModeResetMessage(mode).subspan(1));
+  output.PostSysex(OutputParty::Other, ModeResetMessage(mode).subspan(1));
 }
 
 void SendToAllChannels(EventOutput& output, int index, int value) {
-  for (int channel = 0; channel < kMidiChannels; ++channel) {
-    OutputGate::Hold hold(output.gate(), OutputParty::Other);
-    output.SendEvent(static_cast<std::uint8_t>(EventType::ContrChg | channel),
+  for (int channel = 0; channel < kMidiChannels; ++channel)
+    output.PostEvent(OutputParty::Other, static_cast<std::uint8_t>(EventType::ContrChg | channel),
                      static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(value));
-  }
 }
 
 void Wait(EventOutput& output, int milliseconds) {
-  output.monitor().addLine("waiting " + std::to_string(milliseconds) + " ms...");
+  if (output.monitor().isOpen())
+    output.monitor().addLine("waiting " + std::to_string(milliseconds) + " ms...");
   output.sleeper().sleepMs(milliseconds);
 }
 
@@ -31,7 +29,7 @@ void Panic(EventOutput& output, const ResetProgress& progress) {
   const auto show = [&](std::string_view text) {
     if (progress) progress(text);
   };
-  if (output.device().isGm()) {
+  if (output.currentMode() == DeviceMode::GM) {
     show(" Sending GS reset ...                       ");
     SendResetMessage(output, DeviceMode::GS);
     Wait(output, 600);
@@ -66,13 +64,17 @@ EmergencyResult EmergencySoundStopper(EventOutput& output, Prompter& prompter,
   if (!actions.reopenMidiOutput) return EmergencyResult::Done;
   const MidiOpenError error = actions.reopenMidiOutput();
   if (error == MidiOpenError::None) {
+    EventOutput::Hold hold(output);
     output.deviceOpened();
     prompter.showMessage(kMidiReconnected, kEmergencyCaption, Icon::Information);
     return EmergencyResult::Done;
   }
   prompter.showMessage(MidiOutputReopenFailureText(error), kEmergencyCaption, Icon::Error);
   // One more attempt, so a device that is back by now is left open for the next start.
-  if (actions.reopenMidiOutput() == MidiOpenError::None) output.deviceOpened();
+  if (actions.reopenMidiOutput() == MidiOpenError::None) {
+    EventOutput::Hold hold(output);
+    output.deviceOpened();
+  }
   return EmergencyResult::CloseProgram;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The resets a user starts: the panic of Stop while nothing plays, the three mode resets of the
 // "MIDI mode reset" dialog, and the emergency sound stopper. They run on the user's thread and
-// send as "everyone else" through the output gate.
+// hand their messages to the output as "everyone else", so during a run the player sends them.
 
 #include <functional>
 #include <string_view>

@@ -23,6 +23,9 @@ using PerChannel = std::array<T, kMidiChannels>;
 
 struct DeviceState {
   std::int32_t mode = static_cast<std::int32_t>(DeviceMode::GM);
+  // 1 when GM mode was entered by a GM2 System On: such a device also takes Bank Select, since
+  // GM2 defines banks. Every other mode message clears it.
+  std::int32_t gm2 = 0;
   PerChannel<std::array<std::int32_t, kControllerCount>> controllers{};
   PerChannel<std::array<std::int32_t, kNrpnValues>> nrpn{};
   PerChannel<std::int32_t> wheelLsb{};
@@ -47,6 +50,7 @@ struct DeviceState {
   bool isXg() const { return mode == static_cast<std::int32_t>(DeviceMode::XG); }
   bool isGs() const { return mode == static_cast<std::int32_t>(DeviceMode::GS); }
   bool isGm() const { return mode == static_cast<std::int32_t>(DeviceMode::GM); }
+  bool takesBankSelect() const { return !isGm() || gm2 != 0; }
 
   friend bool operator==(const DeviceState&, const DeviceState&) = default;
 };

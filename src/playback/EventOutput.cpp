@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/SysexDescriber.h"
+#include "device/SysexKind.h"
 #include "playback/ModeMessages.h"
 #include "playback/OutputLabels.h"
 #include "playback/PartMode.h"
@@ -34,11 +35,35 @@ std::string Text(std::initializer_list<std::string_view> parts) {
   return text;
 }
 
+// The channel numbers as the monitor shows them, 1-based, without formatting on the send path.
+constexpr std::array<std::string_view, 16> kChannelNumbers = {
+    "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"};
+
+// The drum keys likewise.
+constexpr std::array<char, 128 * 4> KeyNumberTexts() {
+  std::array<char, 128 * 4> texts{};
+  for (int key = 0; key < 128; ++key) {
+    char* text = &texts[static_cast<std::size_t>(key) * 4];
+    int at = 0;
+    if (key >= 100) text[at++] = static_cast<char>('0' + key / 100);
+    if (key >= 10) text[at++] = static_cast<char>('0' + key / 10 % 10);
+    text[at] = static_cast<char>('0' + key % 10);
+  }
+  return texts;
+}
+constexpr std::array<char, 128 * 4> kKeyNumberTexts = KeyNumberTexts();
+std::string_view KeyNumber(int key) {
+  const char* text = &kKeyNumberTexts[static_cast<std::size_t>(key) * 4];
+  return {text, key >= 100 ? 3u : key >= 10 ? 2u : 1u};
+}
+
 }  // namespace
 
 EventOutput::EventOutput(OutputMonitor& monitor, Sleeper& sleeper)
-    : monitor_(monitor), sleeper_(sleeper), gate_(sleeper) {
+    : monitor_(monitor), sleeper_(sleeper) {
   device_ = PowerOnDeviceState(powerOnMode_);
+  modeSeen_.store(device_.mode);
+  sysexMessage_.reserve(kSysexBufferBytes);
 }
 
 void EventOutput::setPort(MidiOutputPort* port) {
@@ -55,7 +80,9 @@ void EventOutput::setRunningStatus(bool on) {
 void EventOutput::deviceOpened() {
   previousPowerOnMode_ = powerOnMode_;
   device_.mode = static_cast<std::int32_t>(powerOnMode_);
+  device_.gm2 = 0;
   ResetDeviceState(device_, "poweronmode");
+  modeSeen_.store(device_.mode);
   forgetSelections();
   lastStatus_ = -1;
   if (observer_) observer_->allChannelsReset();
@@ -69,14 +96,14 @@ bool EventOutput::routed(int channel) const {
   return sampler_ != nullptr && sampler_->isRouted(channel);
 }
 
-void EventOutput::line(std::int64_t tick, std::string_view text) {
-  if (monitor_.isOpen()) monitor_.addLine(tick, text);
+void EventOutput::line(std::int64_t tick, std::initializer_list<std::string_view> parts) {
+  if (monitor_.isOpen()) monitor_.addLine(tick, Text(parts));
 }
 
 void EventOutput::SendShort(std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
   const std::array<std::uint8_t, 3> message = {status, data1, data2};
   const std::size_t length = ShortMessageLength(status);
-  const double stamp = sendingForPlayer_ ? playerStampMs_.load() : kSendNow;
+  const double stamp = stampMs_;
   if (!runningStatus_ || status != lastStatus_ || lastStatus_ == -1) {
     if (port_) port_->send(std::span(message).first(length), stamp);
     lastStatus_ = status;
@@ -87,35 +114,52 @@ void EventOutput::SendShort(std::uint8_t status, std::uint8_t data1, std::uint8_
 }
 
 void EventOutput::emit(std::int64_t tick, std::uint8_t status, std::uint8_t data1,
-                       std::uint8_t data2, std::string_view label, bool toDevice) {
+                       std::uint8_t data2, std::initializer_list<std::string_view> label,
+                       bool toDevice) {
   if (monitor_.isOpen()) {
     const std::array<std::uint8_t, 3> message = {status, data1, data2};
-    monitor_.addLine(tick, MonitorBytes(std::span(message).first(ShortMessageLength(status))) +
-                               std::string(label));
+    monitor_.addLine(
+        tick, MonitorBytes(std::span(message).first(ShortMessageLength(status))) + Text(label));
   }
   if (toDevice) SendShort(status, data1, data2);
 }
 
 void EventOutput::emitController(std::int64_t tick, int channel, int number, int value,
-                                 std::string_view label) {
-  emit(tick, static_cast<std::uint8_t>(0xB0 | channel), static_cast<std::uint8_t>(number),
-       static_cast<std::uint8_t>(value), label.empty() ? ControllerNumberLabel(number) : label);
+                                 std::initializer_list<std::string_view> label) {
+  const auto status = static_cast<std::uint8_t>(0xB0 | channel);
+  if (label.size() == 0)
+    emit(tick, status, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(value),
+         {ControllerNumberLabel(number)});
+  else
+    emit(tick, status, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(value), label);
 }
 
 void EventOutput::SendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                             std::uint8_t data3, bool send, std::int64_t tick, bool fromPlayer) {
+  sendEvent(status, data1, data2, data3, send, tick, fromPlayer,
+            fromPlayer ? playerStampMs_.load() : kSendNow);
+}
+
+void EventOutput::SendSysex(std::span<const std::uint8_t> data, std::int64_t tick,
+                            bool fromPlayer) {
+  sendSysex(data, tick, fromPlayer ? playerStampMs_.load() : kSendNow);
+}
+
+void EventOutput::sendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                            std::uint8_t data3, bool send, std::int64_t tick, bool fromPlayer,
+                            double stampMs) {
   const int channel = status & 0x0F;
-  sendingForPlayer_ = fromPlayer;
+  stampMs_ = stampMs;
   switch (TypeOf(status)) {
     case EventType::NoteOn:
       if (send) sendNote(channel, data1, data2, tick, fromPlayer);
       break;
     case EventType::PoliPress:
-      if (send) emit(tick, status, data1, data2, "(Polypressure)");
+      if (send) emit(tick, status, data1, data2, {"(Polypressure)"});
       break;
     case EventType::ChanPress:
       device_.aftertouch[channel] = data1;
-      if (send) emit(tick, status, data1, 0, "(Aftertouch)");
+      if (send) emit(tick, status, data1, 0, {"(Aftertouch)"});
       break;
     case EventType::PitchBend:
       device_.wheelLsb[channel] = data1;
@@ -123,9 +167,9 @@ void EventOutput::SendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_
       if (!send) break;
       if (routed(channel)) {
         sampler_->SamplerPitchWheelChanged(channel);
-        emit(tick, status, data1, data2, "(Pitchchange->Sampler)", false);
+        emit(tick, status, data1, data2, {"(Pitchchange->Sampler)"}, false);
       } else {
-        emit(tick, status, data1, data2, "(Pitchchange)");
+        emit(tick, status, data1, data2, {"(Pitchchange)"});
       }
       break;
     case EventType::ProgChg:
@@ -146,7 +190,7 @@ void EventOutput::SendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_
     default:
       break;
   }
-  sendingForPlayer_ = false;
+  stampMs_ = kSendNow;
 }
 
 void EventOutput::sendNote(int channel, std::uint8_t key, std::uint8_t velocity, std::int64_t tick,
@@ -158,25 +202,24 @@ void EventOutput::sendNote(int channel, std::uint8_t key, std::uint8_t velocity,
       sampler_->SamplerNoteOn(channel, key, velocity, fromPlayer);
     else
       sampler_->SamplerNoteOff(channel, key, releaseTick_.load());
-    emit(tick, status, key, velocity, velocity > 0 ? "(NoteOn->Sampler)" : "(NoteOff->Sampler)",
+    emit(tick, status, key, velocity, {velocity > 0 ? "(NoteOn->Sampler)" : "(NoteOff->Sampler)"},
          false);
     return;
   }
-  emit(tick, status, key, velocity, velocity > 0 ? "(NoteOn)" : "(NoteOff)");
+  emit(tick, status, key, velocity, {velocity > 0 ? "(NoteOn)" : "(NoteOff)"});
 }
 
 void EventOutput::sendController(int channel, int index, int value, bool send, std::int64_t tick) {
   if (index < 0 || index >= kControllerCount) return;
   const std::string_view name = ControllerMonitorName(index);
   if (IsXgController(index) && !device_.isXg()) {
-    if (send) line(tick, Text({"XG contr (", name, ") skipped dev. not in XG mode"}));
+    if (send) line(tick, {"XG contr (", name, ") skipped dev. not in XG mode"});
     return;
   }
-  if (device_.isGm() && !IsGmController(index)) {
-    if (send)
-      line(tick, index == ControllerIndex::kBankMsb || index == ControllerIndex::kBankLsb
-                     ? std::string("Bank sel. skipped dev. in GM mode")
-                     : Text({"GS contr (", name, ") skipped dev. in GM mode"}));
+  const bool bankSelect = index == ControllerIndex::kBankMsb || index == ControllerIndex::kBankLsb;
+  if (device_.isGm() && !IsGmController(index) && !(bankSelect && device_.takesBankSelect())) {
+    if (send && bankSelect) line(tick, {"Bank sel. skipped dev. in GM mode"});
+    if (send && !bankSelect) line(tick, {"GS contr (", name, ") skipped dev. in GM mode"});
     return;
   }
   if (index == ControllerIndex::kBankMsb)
@@ -201,8 +244,7 @@ void EventOutput::sendController(int channel, int index, int value, bool send, s
     if (toSampler) {
       emit(tick, static_cast<std::uint8_t>(0xB0 | channel), static_cast<std::uint8_t>(number),
            static_cast<std::uint8_t>(value),
-           Text({ControllerNumberLabel(number), " ch ", std::to_string(channel + 1), "->Sampler"}),
-           false);
+           {ControllerNumberLabel(number), " ch ", kChannelNumbers[channel], "->Sampler"}, false);
       return;
     }
   }
@@ -222,17 +264,17 @@ void EventOutput::sendProgram(int channel, int program, bool send, std::int64_t 
   if (!send) return;
   if (routed(channel)) {
     sampler_->UpdateSamplerContent();
-    emit(tick, status, static_cast<std::uint8_t>(program), 0, "(Progchange->Sampler)", false);
+    emit(tick, status, static_cast<std::uint8_t>(program), 0, {"(Progchange->Sampler)"}, false);
     return;
   }
-  emit(tick, status, static_cast<std::uint8_t>(program), 0, "(Progchange)");
+  emit(tick, status, static_cast<std::uint8_t>(program), 0, {"(Progchange)"});
 }
 
 void EventOutput::sendNrpn(int channel, int index, int value, bool send, std::int64_t tick) {
   if (index < 0 || index >= kNrpnValues) return;
   const std::string_view name = NrpnMonitorName(index);
   if (device_.isGm()) {
-    if (send) line(tick, Text({"NRPN (", name, ") skipped dev. in GM mode"}));
+    if (send) line(tick, {"NRPN (", name, ") skipped dev. in GM mode"});
     return;
   }
   device_.nrpn[channel][index] = value;
@@ -240,12 +282,12 @@ void EventOutput::sendNrpn(int channel, int index, int value, bool send, std::in
   if (!send) return;
   const SelectedParameter parameter{SelectedParameter::Kind::Nrpn, index, 0};
   if (selected_[channel] == parameter) {
-    line(tick, Text({"Last NRPN in channel ", std::to_string(channel + 1), " was ", name,
-                     " , so direct data out :"}));
+    line(tick, {"Last NRPN in channel ", kChannelNumbers[channel], " was ", name,
+                " , so direct data out :"});
   } else {
     const bool null = index == kNrpnNull;
-    emitController(tick, channel, kNrpnMsbNumber, null ? 127 : 1, "(NRPN MSB)");
-    emitController(tick, channel, kNrpnLsbNumber, kNrpnLsb[index], Text({"(NRPN LSB ", name, ")"}));
+    emitController(tick, channel, kNrpnMsbNumber, null ? 127 : 1, {"(NRPN MSB)"});
+    emitController(tick, channel, kNrpnLsbNumber, kNrpnLsb[index], {"(NRPN LSB ", name, ")"});
     if (null) {
       selected_[channel] = {};
       return;
@@ -262,8 +304,8 @@ void EventOutput::sendRpn(int channel, int index, int value, bool send, std::int
   const SelectedParameter parameter{SelectedParameter::Kind::Rpn, kRpnPitchBendSensitivity, 0};
   if (!(index == kRpnPitchBendSensitivity && selected_[channel] == parameter)) {
     const int p = index == kRpnPitchBendSensitivity ? 0 : 127;
-    emitController(tick, channel, kRpnMsbNumber, p, "(RPN)");
-    emitController(tick, channel, kRpnLsbNumber, p, "(RPN)");
+    emitController(tick, channel, kRpnMsbNumber, p, {"(RPN)"});
+    emitController(tick, channel, kRpnLsbNumber, p, {"(RPN)"});
     if (index == kRpnNull) {
       selected_[channel] = {};
       return;
@@ -278,11 +320,11 @@ void EventOutput::sendDrumNrpn(int channel, int index, int key, int value, bool 
   if (index < 0 || index >= kDrumNrpnParameterCount || key < 0 || key >= kDrumKeys) return;
   const std::string_view name = DrumNrpnMonitorName(index);
   if (device_.isGm()) {
-    if (send) line(tick, Text({"DrNRPN (", name, ") skipped dev. in GM mode"}));
+    if (send) line(tick, {"DrNRPN (", name, ") skipped dev. in GM mode"});
     return;
   }
   if (index <= 3 && !device_.isXg()) {
-    if (send) line(tick, Text({"DrNRPN (", name, ") skipped dev. not in XG mode"}));
+    if (send) line(tick, {"DrNRPN (", name, ") skipped dev. not in XG mode"});
     return;
   }
   if (HoldsDrumMap(device_, channel))
@@ -290,20 +332,22 @@ void EventOutput::sendDrumNrpn(int channel, int index, int key, int value, bool 
   if (!send) return;
   const SelectedParameter parameter{SelectedParameter::Kind::DrumNrpn, index, key};
   if (selected_[channel] == parameter) {
-    line(tick, Text({"Last NRPN in channel ", std::to_string(channel + 1), " was ", name,
-                     " for drum ", std::to_string(key), ", so direct data out :"}));
+    line(tick, {"Last NRPN in channel ", kChannelNumbers[channel], " was ", name, " for drum ",
+                KeyNumber(key), ", so direct data out :"});
   } else {
     emitController(tick, channel, kNrpnMsbNumber, kDrumNrpnMsb[index],
-                   Text({"(Drum NRPN MSB ", name, ")"}));
-    emitController(tick, channel, kNrpnLsbNumber, key, "(Drum NRPN LSB (drum instr.selection))");
+                   {"(Drum NRPN MSB ", name, ")"});
+    emitController(tick, channel, kNrpnLsbNumber, key, {"(Drum NRPN LSB (drum instr.selection))"});
     selected_[channel] = parameter;
   }
   emitController(tick, channel, kDataEntryNumber, value);
 }
 
-void EventOutput::enterMode(DeviceMode mode) {
+void EventOutput::enterMode(const ModeEntry& entry) {
   PerChannel<std::int32_t> drumBefore = device_.drumPart;
-  device_.mode = static_cast<std::int32_t>(mode);
+  device_.mode = static_cast<std::int32_t>(entry.mode);
+  device_.gm2 = entry.gm2 ? 1 : 0;
+  modeSeen_.store(device_.mode);
   ResetDeviceState(device_, "poweronmode");
   forgetSelections();
   if (observer_)
@@ -321,37 +365,34 @@ void EventOutput::enterMode(DeviceMode mode) {
   if (observer_) observer_->allChannelsReset();
 }
 
-void EventOutput::SendSysex(std::span<const std::uint8_t> data, std::int64_t tick,
-                            bool fromPlayer) {
-  const std::string description = DescribeSysex(data).text;
-  const auto says = [&](std::string_view words) {
-    return description.find(words) != std::string::npos;
-  };
-  const bool xgMode = says("XG mode"), gsMode = says("GS mode"), gmMode = says("GM mode");
-  if (!xgMode && !gsMode && !gmMode) {
-    if (says("XG ") && !device_.isXg()) {
-      line(tick, "XG sysex skipped, not in XG mode");
+void EventOutput::sendSysex(std::span<const std::uint8_t> data, std::int64_t tick, double stampMs) {
+  // Decided by the message's kind, read from its bytes; its description is only made for the
+  // monitor.
+  const SysexKind kind = ClassifySysex(data);
+  if (!kind.isModeMessage()) {
+    if (kind.xgParameter && !device_.isXg()) {
+      line(tick, {"XG sysex skipped, not in XG mode"});
       return;
     }
-    if (says("GS ") && !device_.isGs()) {
-      line(tick, "GS sysex skipped, not in GS mode");
+    if (kind.gsParameter && !device_.isGs()) {
+      line(tick, {"GS sysex skipped, not in GS mode"});
       return;
     }
   }
   // A GS exit (checksum 42 at the reset address) or GM System Off returns the device to the
   // mode it had after switching on.
-  if (const auto mode =
-          ModeMessageTarget(description, data, device_.deviceMode(), previousPowerOnMode_))
-    enterMode(*mode);
-  const int changed = ApplyPartModeMessage(device_, description, data);
+  if (const auto entry = ModeMessageTarget(kind, data, device_.deviceMode(), previousPowerOnMode_))
+    enterMode(*entry);
+  const int changed = ApplyPartModeMessage(device_, kind, data);
   if (changed >= 0 && observer_) observer_->drumStatusChanged(changed);
 
-  std::vector<std::uint8_t> message;
-  message.reserve(data.size() + 1);
-  message.push_back(0xF0);
-  message.insert(message.end(), data.begin(), data.end());
-  if (monitor_.isOpen()) monitor_.addLine(tick, MonitorBytes(message) + "(" + description + ")");
-  if (port_) port_->send(message, fromPlayer ? playerStampMs_.load() : kSendNow);
+  // F0 and the stored bytes, in a buffer kept from message to message.
+  sysexMessage_.resize(data.size() + 1);
+  sysexMessage_[0] = 0xF0;
+  std::copy(data.begin(), data.end(), sysexMessage_.begin() + 1);
+  if (monitor_.isOpen())
+    monitor_.addLine(tick, MonitorBytes(sysexMessage_) + "(" + DescribeSysex(data).text + ")");
+  if (port_) port_->send(sysexMessage_, stampMs);
   lastStatus_ = -1;
 }
 

@@ -3,17 +3,32 @@
 // through `SendEvent` or `SendSysex`, which apply the device-mode rules, keep the device state,
 // write the output monitor and tell the mixer, so the player, the chase, the resets, the mixer
 // and MIDI input all behave alike.
+//
+// One thread at a time writes: the one that holds the output. The player holds it for a whole
+// run; when nothing plays, any sender holds it for its message. A sender that finds the output
+// held (MIDI input's Thru, a mode reset or the mixer during a run) hands its message over
+// through its party's queue; the holder sends it at its next wake-up, stamped with its own song
+// time, or as it lets go. So the player never waits for another party, and every message leaves
+// in the holder's order. The device state, the running status and the selected parameters
+// belong to the holder; the configuration calls (setPort, deviceOpened, setRunningStatus ...)
+// are made while holding the output or before other threads send.
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "playback/DeviceState.h"
 #include "playback/MidiPort.h"
-#include "playback/OutputGate.h"
+#include "playback/ModeMessages.h"
 #include "playback/OutputMonitor.h"
 #include "playback/OutputObserver.h"
+#include "playback/OutputQueue.h"
 #include "playback/SamplerOutput.h"
+#include "playback/Sleeper.h"
 
 namespace davuvi {
 
@@ -28,9 +43,43 @@ struct SelectedParameter {
   friend bool operator==(const SelectedParameter&, const SelectedParameter&) = default;
 };
 
+// The senders that do not hold the output for a run: MIDI input, and everyone else (mixer,
+// virtual keyboard, resets, the mode dialog, test functions).
+enum class OutputParty { MidiInput, Other };
+
 class EventOutput {
  public:
   EventOutput(OutputMonitor& monitor, Sleeper& sleeper);
+  EventOutput(const EventOutput&) = delete;
+  EventOutput& operator=(const EventOutput&) = delete;
+
+  // Holds the output for the calling thread while it lives, waiting while another thread sends
+  // a message; a thread that holds it already holds it once more. Letting go sends what the
+  // other parties queued meanwhile.
+  class Hold {
+   public:
+    explicit Hold(EventOutput& output) : output_(output) { output_.hold(); }
+    ~Hold() { output_.letGo(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    EventOutput& output_;
+  };
+
+  // A party's message: sent at once when nobody holds the output (or the calling thread does),
+  // else queued for the holder. Never waits for the holder, only for room in a full queue (a
+  // second at most; a message that finds none is dropped and counted).
+  void PostEvent(OutputParty party, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                 std::uint8_t data3 = kDefaultData3, bool send = true, std::int64_t tick = -1);
+  void PostSysex(OutputParty party, std::span<const std::uint8_t> data, std::int64_t tick = -1);
+  // The holder sends what the other parties queued, stamped with songMs, its song time now
+  // (kSendNow outside a run).
+  void takeQueued(double songMs);
+  // Messages that found no room in their queue.
+  std::uint64_t droppedMessages() const { return dropped_.load(); }
+  // The device's mode as the holder last left it, for any thread.
+  DeviceMode currentMode() const { return static_cast<DeviceMode>(modeSeen_.load()); }
 
   // The device, the sampler and the listeners; null for none. Changing the device forgets the
   // selected parameters and the running status, as a new device knows neither.
@@ -51,10 +100,12 @@ class EventOutput {
   // The player's song time for what it sends next, and the tick whose tempo times a sampler
   // note's release (the start of the measure the position display shows).
   void setPlayerStamp(double songMs) { playerStampMs_.store(songMs); }
+  double playerStamp() const { return playerStampMs_.load(); }
   void setReleaseTick(std::uint32_t tick) { releaseTick_.store(tick); }
 
-  // status: the internal type code with the channel; data3: the drum key of a DrNRPN.
-  // send = false only updates the state. tick (negative for none) is shown in the monitor.
+  // The holder's sends. status: the internal type code with the channel; data3: the drum key of
+  // a DrNRPN. send = false only updates the state. tick (negative for none) is shown in the
+  // monitor. fromPlayer: stamped with the player's song time, else sent at once.
   void SendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                  std::uint8_t data3 = kDefaultData3, bool send = true, std::int64_t tick = -1,
                  bool fromPlayer = false);
@@ -68,17 +119,32 @@ class EventOutput {
   const DeviceState& device() const { return device_; }
   SelectedParameter selected(int channel) const { return selected_[channel]; }
   OutputMonitor& monitor() { return monitor_; }
-  OutputGate& gate() { return gate_; }
   Sleeper& sleeper() { return sleeper_; }
 
  private:
+  void hold();
+  bool tryHold();
+  void letGo();
+  bool holdsHere() const { return holder_.load() == std::this_thread::get_id(); }
+  OutputQueue& queueOf(OutputParty party) {
+    return party == OutputParty::MidiInput ? inputQueue_ : otherQueue_;
+  }
+  void post(OutputParty party, const OutputQueue::Message& message);
+  void deliver(const OutputQueue::Message& message);
+
+  void sendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::uint8_t data3,
+                 bool send, std::int64_t tick, bool fromPlayer, double stampMs);
+  void sendSysex(std::span<const std::uint8_t> data, std::int64_t tick, double stampMs);
   bool routed(int channel) const;
-  void line(std::int64_t tick, std::string_view text);
+  // Monitor lines and labels come in parts, joined only while the monitor is open, so that
+  // nothing is formatted or allocated for a monitor nobody reads.
+  void line(std::int64_t tick, std::initializer_list<std::string_view> parts);
   // Writes the monitor line of a short message, then sends it.
   void emit(std::int64_t tick, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-            std::string_view label, bool toDevice = true);
+            std::initializer_list<std::string_view> label, bool toDevice = true);
+  // Without a label: the controller number's own.
   void emitController(std::int64_t tick, int channel, int number, int value,
-                      std::string_view label = {});
+                      std::initializer_list<std::string_view> label = {});
 
   void sendNote(int channel, std::uint8_t key, std::uint8_t velocity, std::int64_t tick,
                 bool fromPlayer);
@@ -87,12 +153,11 @@ class EventOutput {
   void sendNrpn(int channel, int index, int value, bool send, std::int64_t tick);
   void sendRpn(int channel, int index, int value, bool send, std::int64_t tick);
   void sendDrumNrpn(int channel, int index, int key, int value, bool send, std::int64_t tick);
-  void enterMode(DeviceMode mode);
+  void enterMode(const ModeEntry& entry);
   void forgetSelections();
 
   OutputMonitor& monitor_;
   Sleeper& sleeper_;
-  OutputGate gate_;
   MidiOutputPort* port_ = nullptr;
   SamplerOutput* sampler_ = nullptr;
   OutputObserver* observer_ = nullptr;
@@ -104,9 +169,24 @@ class EventOutput {
   DeviceMode previousPowerOnMode_ = DeviceMode::GM;
   bool runningStatus_ = false;
   int lastStatus_ = -1;
-  bool sendingForPlayer_ = false;
+  double stampMs_ = kSendNow;  // of the message being sent
+  // A Sysex as sent, with F0; room for common ones is made once, so sending allocates nothing.
+  static constexpr std::size_t kSysexBufferBytes = 1024;
+  std::vector<std::uint8_t> sysexMessage_;
   std::atomic<double> playerStampMs_{kSendNow};
   std::atomic<std::uint32_t> releaseTick_{0};
+
+  // Who holds the output. The members above, and the plain ones below, are the holder's.
+  std::atomic<bool> held_{false};
+  std::atomic<std::thread::id> holder_{};
+  int holdDepth_ = 0;
+  bool taking_ = false;              // inside takeQueued
+  double queuedStampMs_ = kSendNow;  // the holder's song time as it last took the queues
+  static constexpr std::size_t kQueueBytes = 64 * 1024;
+  OutputQueue inputQueue_{kQueueBytes};
+  OutputQueue otherQueue_{kQueueBytes};
+  std::atomic<std::uint64_t> dropped_{0};
+  std::atomic<std::int32_t> modeSeen_{0};
 };
 
 // Sends an Event of a Track: channel types through `SendEvent`, Sysex through `SendSysex`.

@@ -34,6 +34,11 @@ class MidiOutputPort {
   // place each message at its exact moment. Backends that send at once ignore it.
   virtual void beginRun(std::chrono::steady_clock::time_point songZero) { (void)songZero; }
 
+  // Returns once everything sent so far has left for the device, or when patience runs out. A
+  // backend that schedules messages ahead would otherwise lose the last ones (a run's closing
+  // note-offs) when its port is closed; backends that send at once return at once.
+  virtual void waitUntilSent(std::chrono::milliseconds patience) { (void)patience; }
+
   // The device's name as the device list shows it.
   virtual std::string name() const = 0;
 };

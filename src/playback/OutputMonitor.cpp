@@ -12,7 +12,7 @@ void OutputMonitor::setListener(LineListener listener) {
 }
 
 void OutputMonitor::addLine(std::int64_t tick, std::string_view text) {
-  if (!open_) return;
+  if (!isOpen()) return;
   std::string line;
   if (tick >= 0 && song_ != nullptr) {
     line = MonitorPosition(*song_, static_cast<std::uint32_t>(tick));
@@ -25,7 +25,7 @@ void OutputMonitor::addLine(std::int64_t tick, std::string_view text) {
 }
 
 void OutputMonitor::appendToLast(std::string_view text) {
-  if (!open_) return;
+  if (!isOpen()) return;
   std::lock_guard lock(mutex_);
   if (lines_.empty()) return;
   lines_.back() += text;

@@ -2,6 +2,7 @@
 // The MIDI output monitor as a model: the lines it shows, built only while it is open. A window
 // shows them later; davuvi-cli prints them as they come.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -22,8 +23,8 @@ class OutputMonitor {
   // with the same line index.
   using LineListener = std::function<void(std::size_t index, const std::string& line)>;
 
-  bool isOpen() const { return open_; }
-  void setOpen(bool open) { open_ = open; }
+  bool isOpen() const { return open_.load(std::memory_order_relaxed); }
+  void setOpen(bool open) { open_.store(open, std::memory_order_relaxed); }
   void setListener(LineListener listener);
 
   // The song whose measures and beats the position of a line is shown in; none shows no
@@ -41,7 +42,7 @@ class OutputMonitor {
   std::vector<std::string> lines() const;
 
  private:
-  bool open_ = false;
+  std::atomic<bool> open_{false};
   const Song* song_ = nullptr;
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;

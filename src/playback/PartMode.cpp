@@ -1,7 +1,5 @@
 #include "playback/PartMode.h"
 
-#include "device/SysexDescriber.h"
-
 namespace davuvi {
 namespace {
 
@@ -12,10 +10,9 @@ constexpr int kNotApplicable = 4;
 
 }  // namespace
 
-int ApplyPartModeMessage(DeviceState& state, std::string_view description,
+int ApplyPartModeMessage(DeviceState& state, const SysexKind& kind,
                          std::span<const std::uint8_t> data) {
-  if (description.find(kPartModeWords) == std::string_view::npos) return -1;
-  const int part = PartNumberInDescription(description);
+  const int part = kind.rhythmPart;
   if (part < 1 || part > kMidiChannels) return -1;
   const int channel = part - 1;
   int value = kNotApplicable;

@@ -6,16 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "device/SysexKind.h"
 #include "playback/DeviceState.h"
 
 namespace davuvi {
 
-inline constexpr std::string_view kPartModeWords = "use for rythm";
-
-// Applies a part-mode message (data without F0, described as description) to the record: the
-// channel named "part N" becomes the drum part (or normal part) the message sets, with the bank
-// a device then pre-selects. Gives the channel whose drum part changed, or -1.
-int ApplyPartModeMessage(DeviceState& state, std::string_view description,
+// Applies a part-mode message (data without F0, of the kind) to the record: the channel of the
+// part it names becomes the drum part (or normal part) the message sets, with the bank a device
+// then pre-selects. Gives the channel whose drum part changed, or -1.
+int ApplyPartModeMessage(DeviceState& state, const SysexKind& kind,
                          std::span<const std::uint8_t> data);
 
 // The message, with F0, that makes channel (0..15) drum part value (0 normal part) in mode.

@@ -90,6 +90,13 @@ void Player::stop() {
   if (!playing_.load()) Panic(output_);
 }
 
+void Player::stopRun() {
+  std::lock_guard lock(runMutex_);
+  if (!playing_.load()) return;
+  stopChain_.store(true);
+  if (run_ != nullptr) run_->requestStop();
+}
+
 void Player::setAfterStop(AfterStopAction action) {
   if (playing_.load()) afterStop_.store(action);
 }

@@ -34,6 +34,8 @@ class Player {
 
   // Stop: ends the run that plays; with nothing playing, the panic reset of the device.
   void stop();
+  // Ends the run that plays, as Stop does, and does nothing when none plays.
+  void stopRun();
   // Set before a stop so the owner carries it out once the run has ended.
   void setAfterStop(AfterStopAction action);
   // Waits for the run's thread to end.

@@ -107,14 +107,13 @@ void HandleMidiInput(std::span<const std::uint8_t> message, EventOutput& output,
     data1 = std::clamp(data1, 0, 127);
   }
   const auto status = static_cast<std::uint8_t>(type | channel);
-  OutputGate::Hold hold(output.gate(), OutputParty::MidiInput);
   // Stored before anything else happens to it.
   if (InputRecorder* recorder = output.recorder();
       recording && recorder != nullptr && recorder->isRecording())
     recorder->recordInput(status, static_cast<std::uint8_t>(data1),
                           static_cast<std::uint8_t>(data2), kDefaultData3, arrival);
-  output.SendEvent(status, static_cast<std::uint8_t>(data1), static_cast<std::uint8_t>(data2),
-                   kDefaultData3, settings.midiThru);
+  output.PostEvent(OutputParty::MidiInput, status, static_cast<std::uint8_t>(data1),
+                   static_cast<std::uint8_t>(data2), kDefaultData3, settings.midiThru);
 }
 
 std::size_t MergeRecording(Song& song, int track, std::vector<Event> recorded) {

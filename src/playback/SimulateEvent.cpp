@@ -1,6 +1,5 @@
-#include <string>
 
-#include "device/SysexDescriber.h"
+#include "device/SysexKind.h"
 #include "playback/Chase.h"
 #include "playback/ModeMessages.h"
 #include "playback/PartMode.h"
@@ -9,8 +8,9 @@
 namespace davuvi {
 namespace {
 
-void EnterMode(DeviceState& state, DeviceMode mode) {
-  state.mode = static_cast<std::int32_t>(mode);
+void EnterMode(DeviceState& state, const ModeEntry& entry) {
+  state.mode = static_cast<std::int32_t>(entry.mode);
+  state.gm2 = entry.gm2 ? 1 : 0;
   ResetDeviceState(state, "poweronmode");
 }
 
@@ -22,10 +22,10 @@ bool Accepts(const DeviceState& state, int index) {
 }
 
 void SimulateSysex(DeviceState& state, std::span<const std::uint8_t> data, DeviceMode powerOn) {
-  const std::string description = DescribeSysex(data).text;
-  if (const auto mode = ModeMessageTarget(description, data, state.deviceMode(), powerOn))
+  const SysexKind kind = ClassifySysex(data);
+  if (const auto mode = ModeMessageTarget(kind, data, state.deviceMode(), powerOn))
     EnterMode(state, *mode);
-  ApplyPartModeMessage(state, description, data);
+  ApplyPartModeMessage(state, kind, data);
 }
 
 }  // namespace
@@ -38,9 +38,9 @@ void SimulateEvent(DeviceState& state, const Event& event, DeviceMode powerOnMod
       SimulateSysex(state, event.sysexData(), powerOnMode);
       break;
     case EventType::ContrChg:
-      if (!state.isGm() && data1 == ControllerIndex::kBankMsb)
+      if (state.takesBankSelect() && data1 == ControllerIndex::kBankMsb)
         state.pendingBankMsb[channel] = data2;
-      if (!state.isGm() && data1 == ControllerIndex::kBankLsb)
+      if (state.takesBankSelect() && data1 == ControllerIndex::kBankLsb)
         state.pendingBankLsb[channel] = data2;
       if (!Accepts(state, data1)) break;
       state.controllers[channel][data1] = data2;

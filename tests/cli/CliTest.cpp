@@ -74,11 +74,21 @@ class CliTest : public ::testing::Test {
   }
 
   // The tool with a private settings folder, so the user's own settings never play a part.
-  CliRun Run(const std::vector<std::string>& arguments) const {
+  CliRun Run(const std::vector<std::string>& arguments) {
+    Start(arguments);
+    return Finish();
+  }
+
+  // The tool started, with its standard output and error going to files; Finish waits for it.
+  void Start(const std::vector<std::string>& arguments) {
     const fs::path outFile = Path("stdout.txt");
     const fs::path errFile = Path("stderr.txt");
+    // Nothing of an earlier run may be taken for this one's.
+    std::error_code error;
+    fs::remove(outFile, error);
+    fs::remove(errFile, error);
     int input[2];
-    if (::pipe(input) != 0) return {};
+    if (::pipe(input) != 0) return;
     const pid_t child = ::fork();
     if (child == 0) {
       ::dup2(input[0], STDIN_FILENO);
@@ -98,30 +108,50 @@ class CliTest : public ::testing::Test {
       ::_exit(127);
     }
     ::close(input[0]);
+    child_ = child;
+    input_ = input[1];
+  }
+
+  CliRun Finish() {
     CliRun run;
+    if (child_ <= 0) return run;
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (true) {
-      const pid_t done = ::waitpid(child, &status, WNOHANG);
-      if (done == child) {
+      const pid_t done = ::waitpid(child_, &status, WNOHANG);
+      if (done == child_) {
         if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
         break;
       }
       if (done < 0 || std::chrono::steady_clock::now() > deadline) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, &status, 0);
         ADD_FAILURE() << "davuvi-cli did not finish in time";
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ::close(input[1]);
-    run.out = ReadFile(outFile);
-    run.err = ReadFile(errFile);
+    ::close(input_);
+    child_ = -1;
+    run.out = ReadFile(Path("stdout.txt"));
+    run.err = ReadFile(Path("stderr.txt"));
     return run;
   }
 
+  // Sends the started tool a signal once ready() holds (checked every millisecond, 10 s at most).
+  template <class Ready>
+  bool SignalWhen(int signal, Ready&& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ready()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ::kill(child_, signal) == 0;
+  }
+
   fs::path dir_;
+  pid_t child_ = -1;
+  int input_ = -1;
 };
 
 std::string Describe(const std::vector<std::string>& arguments) {
@@ -184,6 +214,7 @@ TEST_F(CliTest, ExitStatusAndMessages) {
       {{}, 2, "no command"},
       {{"play", demo, "--from", "0"}, 2, "--from takes a measure number from 1"},
       {{"play", demo, "--loop", "2"}, 2, "--loop needs --to"},
+      {{"play", demo, "--from", "999", "--port", "none", "--virtual-clock"}, 0, ""},
       {{"render", demo}, 2, "render FILE OUT.wav"},
       {{"render", demo, Path("silent.wav").string()}, 1, "Nothing found to render !"},
       {{"edit", "frobnicate", demo, demo}, 2, "unknown edit operation 'frobnicate'"},
@@ -669,6 +700,68 @@ TEST_F(CliTest, RenderIsRepeatableAndComplete) {
   EXPECT_EQ(u32(4), data + 36);
   EXPECT_EQ(data % 65536, 0u);
   EXPECT_GE(data, 20u * 176400);  // the song lasts more than 20 seconds
+}
+
+// Counts the lines of text that end with tail.
+int LinesEndingWith(const std::string& text, const std::string& tail) {
+  int count = 0;
+  for (std::size_t end = text.find('\n'), start = 0; end != std::string::npos;
+       start = end + 1, end = text.find('\n', start))
+    count += end - start >= tail.size() && text.compare(end - tail.size(), tail.size(), tail) == 0;
+  return count;
+}
+
+// Ctrl-C or SIGTERM while a song plays ends the run as Stop does: every note that sounds ends,
+// the capture is written, and the tool exits with 128 + the signal's number.
+TEST_F(CliTest, ASignalStopsPlayAsStopDoes) {
+  TrackBuilder notes;  // a note on every beat for four minutes
+  for (int i = 0; i < 480; ++i) notes.event(0, {0x90, 60, 100}).event(120, {0x80, 60, 0});
+  const fs::path song = WriteSmf("long.mid", Smf(1, 120, {notes.end()}));
+  const fs::path capture = Path("signal.capture");
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    Start({"play", song.string(), "--monitor", "--capture", capture.string()});
+    // Once the second note sounds (the monitor prints a line when the next one begins).
+    ASSERT_TRUE(SignalWhen(
+        signal, [&] { return LinesEndingWith(ReadFile(Path("stdout.txt")), "(NoteOn)") >= 2; }));
+    const CliRun run = Finish();
+    EXPECT_EQ(run.status, 128 + signal) << run.err;
+    EXPECT_EQ(LinesEndingWith(run.out, "END OF SEQUENCE"), 1);
+    const std::string sent = ReadFile(capture);
+    const int onsets = LinesEndingWith(sent, "3C 64");
+    EXPECT_GE(onsets, 2);
+    EXPECT_LT(onsets, 400);
+    EXPECT_EQ(LinesEndingWith(sent, "3C 00"), onsets);
+  }
+}
+
+// A signal stops a render as Stop does: the file ends where the render stopped, with header
+// lengths that say so.
+TEST_F(CliTest, ASignalStopsARenderWithACompleteFile) {
+  const fs::path kit = Path("kit");
+  ASSERT_TRUE(demokit::WriteDemoKit(kit).ok);
+  TrackBuilder notes;  // twenty minutes of notes: far longer than the render is given
+  for (int i = 0; i < 2400; ++i) notes.event(0, {0x90, 60, 100}).event(120, {0x80, 60, 0});
+  const fs::path song = WriteSmf("long.mid", Smf(1, 120, {notes.end()}));
+  const fs::path wave = Path("stopped.wav");
+  Start({"render", song.string(), wave.string(), "--igr", (kit / "demo.igr").string(),
+         "--sampler-channels", "1"});
+  ASSERT_TRUE(SignalWhen(SIGTERM, [&] {
+    std::error_code error;
+    return fs::file_size(wave, error) > 1000000 && !error;
+  }));
+  const CliRun run = Finish();
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  const std::string image = ReadFile(wave);
+  ASSERT_GT(image.size(), 44u);
+  const auto u32 = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | std::uint8_t(image[at + std::size_t(i)]);
+    return value;
+  };
+  EXPECT_EQ(u32(40), image.size() - 44);
+  EXPECT_EQ(u32(4), u32(40) + 36);
+  EXPECT_LT(u32(40), 20u * 60 * 176400);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 #include "JackTestServer.h"
 #include "support/SongTestUtil.h"
@@ -35,6 +38,38 @@ class JackPlayRecordTest : public JackServerTest {
   std::string cli(const std::string& arguments) const {
     return "JACK_DEFAULT_SERVER=" + server_->name() + " " DAVUVI_CLI_PATH +
            std::string(" --settings /nonexistent/davuvi.conf ") + arguments + " 2>&1";
+  }
+  // The tool started with the test's server, its output thrown away; gives its process id.
+  pid_t spawn(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> all = {DAVUVI_CLI_PATH, "--settings", "/nonexistent/davuvi.conf"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setenv("JACK_DEFAULT_SERVER", server_->name().c_str(), 1);
+      const int devNull = ::open("/dev/null", O_WRONLY);
+      ::dup2(devNull, STDOUT_FILENO);
+      ::dup2(devNull, STDERR_FILENO);
+      std::vector<char*> argv;
+      for (std::string& argument : all) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      ::execv(DAVUVI_CLI_PATH, argv.data());
+      ::_exit(127);
+    }
+    return child;
+  }
+  // Its exit status; -1 when a signal ended it or it did not end within 30 s.
+  static int WaitFor(pid_t child) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(2ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   static int Run(const std::string& command) {
     std::FILE* pipe = ::popen(command.c_str(), "r");
@@ -76,6 +111,97 @@ TEST_F(JackPlayRecordTest, PlayedNotesLeaveAtTheirExactFrames) {
     if (onsets[i] - onsets[i - 1] == 4410u) ++exact;
   }
   EXPECT_GE(exact, 6) << "steps:" << steps;
+}
+
+TEST_F(JackPlayRecordTest, NotesHeldAtTheEndOfARunEndAtTheDevice) {
+  // A chord held past the played measure: its note-offs are the last messages of each run, sent
+  // as the run ends and just before the tool closes its port.
+  TrackBuilder chord;
+  for (const std::uint8_t key : {60, 64, 67}) chord.event(0, {0x90, key, 100});
+  for (const std::uint8_t key : {60, 64, 67}) chord.event(key == 60 ? 960 : 0, {0x80, key, 0});
+  const auto song = writeSong(Smf(1, 120, {chord.end()}));
+  struct Case {
+    const char* range;
+    int passes;
+  };
+  for (const Case& c : {Case{"--to 1", 1}, Case{"--to 1 --loop 2", 2}}) {
+    SCOPED_TRACE(c.range);
+    stamp_->clear();
+    ASSERT_EQ(Run(cli("play " + song.string() + " --api jack --port stamp:in " + c.range)), 0);
+    stamp_->waitFor(static_cast<std::size_t>(6 * c.passes), 500ms);
+    std::map<int, int> sounding;
+    int onsets = 0;
+    for (const auto& message : stamp_->received()) {
+      if (message.bytes.size() != 3 || (message.bytes[0] & 0xE0) != 0x80) continue;
+      const bool on = (message.bytes[0] & 0xF0) == 0x90 && message.bytes[2] > 0;
+      sounding[message.bytes[1]] += on ? 1 : -1;
+      onsets += on;
+    }
+    EXPECT_EQ(onsets, 3 * c.passes);
+    for (const auto& [key, count] : sounding) EXPECT_EQ(count, 0) << "key " << key;
+  }
+}
+
+TEST_F(JackPlayRecordTest, RecordPlaysThroughItsOutputAsPlayDoes) {
+  // A GS song (its reverb send is a GS controller) with a chord held past the recorded measure,
+  // recorded with the device's power-on mode set to GS: the device is left in the mode it has,
+  // as play leaves it, so no GS reset goes out; and the chord ends when the recording does.
+  TrackBuilder track;
+  track.event(0, {0xB0, 91, 60});
+  for (const std::uint8_t key : {60, 64, 67}) track.event(0, {0x90, key, 100});
+  for (const std::uint8_t key : {60, 64, 67}) track.event(key == 60 ? 1920 : 0, {0x80, key, 0});
+  const auto song = writeSong(Smf(1, 120, {track.end()}));
+  const auto out = folder_ / "take.mid";
+  ASSERT_EQ(
+      Run(cli("--set Metronom/jn=n --set Hardware/poweronmode=1 record " + song.string() + " " +
+              out.string() + " --api jack --port stamp:out --out-port stamp:in --measures 1")),
+      0);
+  stamp_->waitFor(8, 500ms);
+  std::map<int, int> sounding;
+  std::string sysex;
+  for (const auto& message : stamp_->received()) {
+    if (message.bytes[0] == 0xF0) sysex += " " + std::to_string(message.bytes.size()) + " bytes";
+    // Channel 1 only: the count-in clicks on channel 10 end by themselves.
+    if (message.bytes.size() != 3 || (message.bytes[0] & 0xEF) != 0x80) continue;
+    sounding[message.bytes[1]] += message.bytes[0] == 0x90 && message.bytes[2] > 0 ? 1 : -1;
+  }
+  EXPECT_EQ(sysex, "");
+  EXPECT_EQ(sounding.size(), 3u);
+  for (const auto& [key, count] : sounding) EXPECT_EQ(count, 0) << "key " << key;
+}
+
+TEST_F(JackPlayRecordTest, ASignalEndsATakeAsStopDoes) {
+  // A chord held through the eight measures the take would last: Ctrl-C during the take ends
+  // the chord at the device, and what was recorded is saved.
+  TrackBuilder chord;
+  for (const std::uint8_t key : {60, 64, 67}) chord.event(0, {0x90, key, 100});
+  for (const std::uint8_t key : {60, 64, 67}) chord.event(key == 60 ? 3840 : 0, {0x80, key, 0});
+  const auto song = writeSong(Smf(1, 120, {chord.end()}));
+  const auto out = folder_ / "take.mid";
+  const pid_t tool =
+      spawn({"--set", "Metronom/jn=n", "record", song.string(), out.string(), "--api", "jack",
+             "--port", "stamp:out", "--out-port", "stamp:in", "--measures", "8"});
+  ASSERT_GT(tool, 0);
+  const auto chordOn = [&] {
+    int on = 0;
+    for (const auto& message : stamp_->received())
+      on += message.bytes.size() == 3 && message.bytes[0] == 0x90 && message.bytes[2] > 0;
+    return on;
+  };
+  // The chord sounds once the count-in is over.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (chordOn() < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(chordOn(), 3);
+  ::kill(tool, SIGINT);
+  EXPECT_EQ(WaitFor(tool), 128 + SIGINT);
+  stamp_->waitFor(6, 500ms);
+  std::map<int, int> sounding;
+  for (const auto& message : stamp_->received())
+    if (message.bytes.size() == 3 && (message.bytes[0] & 0xEF) == 0x80)
+      sounding[message.bytes[1]] += message.bytes[0] == 0x90 && message.bytes[2] > 0 ? 1 : -1;
+  for (const auto& [key, count] : sounding) EXPECT_EQ(count, 0) << "key " << key;
+  EXPECT_TRUE(std::filesystem::exists(out));
 }
 
 TEST_F(JackPlayRecordTest, RecordsNotesFromAJackSource) {

@@ -93,10 +93,7 @@ TEST(Chase, DrumPartsKitsAndMaps) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   };
   EXPECT_TRUE(has("'use for rythm' parameter wrong, adjusting :"));
-  EXPECT_TRUE(has("F0 41 10 42 12 40 12 15 02 17 F7 (GS use for rythm part part 2)") ||
-              std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-                return l.rfind("F0 41 10 42 12 40 12 15 02 17 F7 (", 0) == 0;
-              }));
+  EXPECT_TRUE(has("F0 41 10 42 12 40 12 15 02 17 F7 (GS use for rythm part 2)"));
   EXPECT_TRUE(has("DRUM-MAP 2"));
   EXPECT_TRUE(has("Pointing to wrong kit/drumset, adjusting :"));
   EXPECT_TRUE(has("Drum 38 Parameter Pan dirty, adjusting :"));
@@ -122,6 +119,29 @@ TEST(Chase, SimulationFollowsTheSimulatedMode) {
   EXPECT_EQ(state.activeBankMsb[0], 8);
   EXPECT_EQ(state.controllers[0][0], 8);
   EXPECT_EQ(state.program[0], 4);
+}
+
+TEST(Chase, Gm2SongKeepsItsBanksInTheSimulationAndTheChase) {
+  const std::uint8_t gm2On[] = {0x7E, 0x7F, 0x09, 0x03, 0xF7};
+  const DeviceState song =
+      Simulated(DeviceMode::GS,
+                {MakeSysexEvent(0, gm2On), Channel(EventType::ContrChg | 0, 0, 121),
+                 Channel(EventType::ContrChg | 0, 27, 1), Channel(EventType::ProgChg | 0, 5, 0)});
+  ASSERT_TRUE(song.isGm());
+  EXPECT_EQ((std::array{song.activeBankMsb[0], song.activeBankLsb[0], song.program[0]}),
+            (std::array{121, 1, 5}));
+
+  // A GM device is switched to GM2 first, or it would drop the banks.
+  OutputRig rig(DeviceMode::GM);
+  Chase(song, rig.output, {});
+  EXPECT_EQ(rig.monitor.lines(),
+            (Lines{"DETERMINE & SEND CONTROLLER POSITIONS AT YOUR STARTPOINT",
+                   "Currently GM Mode switching to GM2 Mode", "F0 7E 7F 09 03 F7 (GM mode)",
+                   "waiting 200 ms...", "Channel 1",
+                   "Output device's active Instrument dirty, sending Bank/Prog-Sequence :",
+                   "B0 00 79 (Bank sel MSB)", "B0 20 01 (Bank sel LSB)", "C0 05 (Progchange)",
+                   "DETERMINE END"}));
+  EXPECT_EQ(rig.output.device(), song);
 }
 
 TEST(PartMode, MessagesAddressTheRightPartWithAChecksum) {

@@ -5,6 +5,7 @@
 
 #include "playback/EventOutput.h"
 #include "song/Song.h"
+#include "support/AllocationCounter.h"
 #include "support/PlaybackDoubles.h"
 
 namespace davuvi::testing {
@@ -141,6 +142,49 @@ TEST(EventOutput, MonitorShowsPositionsAndIsOnlyWrittenWhileOpen) {
   EXPECT_EQ(rig.port.sent.size(), 2u);
 }
 
+TEST(EventOutput, SendingWithTheMonitorClosedAllocatesNothing) {
+  class CountingPort : public MidiOutputPort {
+   public:
+    int messages = 0;
+    void send(std::span<const std::uint8_t>, double) override { ++messages; }
+    std::string name() const override { return {}; }
+  };
+  OutputMonitor monitor;  // closed
+  VirtualSleeper sleeper;
+  CountingPort port;
+  EventOutput output(monitor, sleeper);
+  output.setPort(&port);
+  output.setPowerOnMode(DeviceMode::GS);
+  output.deviceOpened();
+  const Message gsReset = {0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  const Message gsReverb = {0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x30, 0x02, 0x0D, 0xF7};
+  const Message gsDrumPart = {0x41, 0x10, 0x42, 0x12, 0x40, 0x1A, 0x15, 0x01, 0x10, 0xF7};
+  const Message xgParameter = {0x43, 0x10, 0x4C, 0x08, 0x03, 0x07, 0x02, 0xF7};  // skipped
+  std::size_t allocations = 0;
+  {
+    AllocationCounter counter;
+    for (int i = 0; i < 200; ++i) {
+      const auto value = static_cast<std::uint8_t>(i % 128);
+      output.SendEvent(EventType::NoteOn | 1, value, 100);
+      output.SendEvent(EventType::ContrChg | 1, 7, value);
+      output.SendEvent(EventType::ContrChg | 1, 26, value);  // XG only: skipped
+      output.SendEvent(EventType::NRPN | 1, static_cast<std::uint8_t>(i % 8), value);
+      output.SendEvent(EventType::NRPN | 1, static_cast<std::uint8_t>(i % 8), value);
+      output.SendEvent(EventType::RPN | 1, 0, 2);
+      output.SendEvent(EventType::DrNRPN | 9, 6, value, 38);
+      output.SendEvent(EventType::ProgChg | 1, value, 0);
+      output.SendEvent(EventType::PitchBend | 1, 0, value);
+      output.SendSysex(gsReverb, i);
+      output.SendSysex(gsDrumPart, i);
+      output.SendSysex(xgParameter, i);
+      if (i % 50 == 0) output.SendSysex(gsReset, i);
+    }
+    allocations = counter.count();
+  }
+  EXPECT_EQ(allocations, 0u);
+  EXPECT_GT(port.messages, 2000);
+}
+
 TEST(EventOutput, ModeMessagesSwitchTheDeviceAndResetItsState) {
   OutputRig rig(DeviceMode::GM);
   rig.sampler.routedChannels[0] = true;
@@ -165,6 +209,34 @@ TEST(EventOutput, ModeMessagesSwitchTheDeviceAndResetItsState) {
   EXPECT_EQ(rig.output.device().drumPart[9], 2);
   rig.sysex({0x7E, 0x7F, 0x09, 0x02, 0xF7});
   EXPECT_TRUE(rig.output.device().isXg());
+}
+
+TEST(EventOutput, Gm2SystemOnIsGmModeThatKeepsBankSelect) {
+  OutputRig rig(DeviceMode::GS);
+  rig.sysex({0x7E, 0x7F, 0x09, 0x03, 0xF7});  // GM2 System On
+  EXPECT_TRUE(rig.output.device().isGm());
+  EXPECT_EQ(rig.output.device().controllers[0][15], 40);  // GM's power-on values
+  rig.clear();
+  rig.send(EventType::ContrChg | 0, 0, 121);
+  rig.send(EventType::ContrChg | 0, 27, 1);
+  rig.send(EventType::ProgChg | 0, 5, 0);
+  rig.send(EventType::ContrChg | 0, 15, 70);  // still no GS controllers
+  EXPECT_EQ(rig.port.sent, (Messages{{0xB0, 0, 121}, {0xB0, 32, 1}, {0xC0, 5}}));
+  EXPECT_EQ(rig.monitor.lines().back(), "GS contr (Reverb Send Level) skipped dev. in GM mode");
+  const DeviceState& device = rig.output.device();
+  EXPECT_EQ((std::array{device.activeBankMsb[0], device.activeBankLsb[0], device.program[0]}),
+            (std::array{121, 1, 5}));
+
+  // A GM System On is GM without banks again.
+  rig.sysex({0x7E, 0x7F, 0x09, 0x01, 0xF7});
+  rig.clear();
+  rig.send(EventType::ContrChg | 0, 0, 121);
+  EXPECT_TRUE(rig.port.sent.empty());
+  EXPECT_EQ(rig.monitor.lines(), Lines{"Bank sel. skipped dev. in GM mode"});
+  // GM System Off after GM2 returns to the power-on mode.
+  rig.sysex({0x7E, 0x7F, 0x09, 0x03, 0xF7});
+  rig.sysex({0x7E, 0x7F, 0x09, 0x02, 0xF7});
+  EXPECT_TRUE(rig.output.device().isGs());
 }
 
 TEST(EventOutput, PartModeMessagesMakeDrumParts) {

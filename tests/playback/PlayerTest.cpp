@@ -96,6 +96,24 @@ TEST(Player, SameTickOrderIsNoteOffsThenTracksInSlotOrder) {
   EXPECT_DOUBLE_EQ(sent[5].ms, rig.song.TickToMs(11));
 }
 
+TEST(Player, ARunStartingAtOrPastTheSongsEndEndsAtOnce) {
+  PlayRig rig;
+  rig.note(0, 0, 0, 60, 10);
+  int ticks = 0;
+  rig.listener.onPosition = [&](std::uint32_t) {
+    if (++ticks >= 1000) rig.player.stop();  // a run that would not end by itself
+  };
+  for (const std::uint16_t measure : {2, 8}) {
+    const std::uint32_t start = PlayStartTick(rig.song, measure);
+    const std::uint32_t end = PlayEndTick(rig.song, measure, std::nullopt);
+    ASSERT_EQ(end, start) << measure;
+    ticks = 0;
+    EXPECT_TRUE(rig.play({.startTick = start, .endTick = end}).empty());
+    EXPECT_EQ(ticks, 0) << measure;
+    EXPECT_FALSE(rig.player.isPlaying());
+  }
+}
+
 TEST(Player, TempoChangesKeepSongTimeAndStartsFindTheirTempo) {
   PlayRig rig;
   rig.settings.determine = false;

@@ -95,13 +95,14 @@ TEST(Recording, CountInStampsTheStartTickAndMidiThruOffIsSilent) {
   rig.input.midiThru = false;
   rig.input.cursorChannel = 4;  // the cursor Track plays channel 5
   rig.script.countIn = {{200, {0x90, 60, 90}}, {300, {0x90, 60, 0}}, {400, {0x91, 64, 90}}};
-  rig.script.take = {{120, {0x91, 64, 0}}};
+  // Released at 130: a note never released would keep the length 120 instead.
+  rig.script.take = {{130, {0x91, 64, 0}}};
   const Track& track = rig.record();
   ASSERT_EQ(track.eventCount(), 2);
   EXPECT_EQ((std::tuple{track[0].tick, track[0].status, track[0].length}),
             (std::tuple{0u, std::uint8_t{0x94}, kCountInNoteLength}));
   EXPECT_EQ((std::tuple{track[1].tick, track[1].data1, track[1].length}),
-            (std::tuple{0u, std::uint8_t{64}, 120u}));
+            (std::tuple{0u, std::uint8_t{64}, 130u}));
   EXPECT_TRUE(rig.echoed().empty());
 }
 
