@@ -324,7 +324,11 @@ bool CMidiThread::playTick(std::uint32_t tick) {
   currentTick_.store(next);
   listener_->position(next);
   if (request_.kind == RunKind::Preview) {
-    if (next == request_.endTick) listener_->previewEnded(request_.previewMode);
+    // Once, on reaching the end; a range that starts at or past its end reaches it at once.
+    if (!previewEndTold_ && next >= request_.endTick) {
+      previewEndTold_ = true;
+      listener_->previewEnded(request_.previewMode);
+    }
     if (request_.previewMode == 1 && request_.previewInterval > 0 &&
         next % request_.previewInterval == 0)
       listener_->previewInterval(next);

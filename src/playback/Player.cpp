@@ -22,12 +22,21 @@ Player::~Player() {
   wait();
 }
 
-bool Player::start(const RunRequest& request, const PlayerSettings& settings,
-                   std::unique_ptr<PlayerClock> clock, RecordSession* recording) {
-  if (playing_.exchange(true)) return false;
-  wait();
+bool Player::begin() {
+  // Under the lock a Stop sees either no run (and resets the device) or a run whose stop flag
+  // it sets; it never falls between "playing" and the flags made ready for the run.
+  std::lock_guard lock(runMutex_);
+  if (playing_.load()) return false;
   stopChain_.store(false);
   afterStop_.store(AfterStopAction::None);
+  playing_.store(true);
+  return true;
+}
+
+bool Player::start(const RunRequest& request, const PlayerSettings& settings,
+                   std::unique_ptr<PlayerClock> clock, RecordSession* recording) {
+  if (!begin()) return false;
+  wait();
   clock_ = std::move(clock);
   thread_ = std::thread([this, request, settings, recording] {
     if (!clock_->isVirtual()) RaiseThreadPriority();
@@ -38,9 +47,7 @@ bool Player::start(const RunRequest& request, const PlayerSettings& settings,
 
 bool Player::runHere(const RunRequest& request, const PlayerSettings& settings, PlayerClock& clock,
                      RecordSession* recording) {
-  if (playing_.exchange(true)) return false;
-  stopChain_.store(false);
-  afterStop_.store(AfterStopAction::None);
+  if (!begin()) return false;
   runChain(request, settings, clock, recording);
   return true;
 }
@@ -79,15 +86,15 @@ void Player::runChain(RunRequest request, const PlayerSettings& settings, Player
 }
 
 void Player::stop() {
-  if (playing_.load()) stopChain_.store(true);
   {
     std::lock_guard lock(runMutex_);
-    if (run_ != nullptr) {
-      run_->requestStop();
+    if (playing_.load()) {
+      stopChain_.store(true);
+      if (run_ != nullptr) run_->requestStop();
       return;
     }
   }
-  if (!playing_.load()) Panic(output_);
+  Panic(output_);
 }
 
 void Player::stopRun() {

@@ -49,6 +49,8 @@ class Player {
   std::uint32_t tickAt(std::chrono::steady_clock::time_point moment) const;
 
  private:
+  // Marks a run as playing, with its stop and after-stop flags cleared; false while one plays.
+  bool begin();
   void runChain(RunRequest request, const PlayerSettings& settings, PlayerClock& clock,
                 RecordSession* recording);
 

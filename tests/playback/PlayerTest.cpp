@@ -29,6 +29,10 @@ class CountingListener : public PlayerListener {
   int rewinds = 0;
   std::function<void()> onRewind;
   std::function<void(std::uint32_t)> onPosition;
+  std::function<void()> onPreviewEnded;
+  void previewEnded(int) override {
+    if (onPreviewEnded) onPreviewEnded();
+  }
   void tempoIndexChanged(int index) override { tempoIndexes.push_back(index); }
   void trackShifted(int track) override { shiftedTracks.push_back(track); }
   void rewind() override {
@@ -111,6 +115,22 @@ TEST(Player, ARunStartingAtOrPastTheSongsEndEndsAtOnce) {
     EXPECT_TRUE(rig.play({.startTick = start, .endTick = end}).empty());
     EXPECT_EQ(ticks, 0) << measure;
     EXPECT_FALSE(rig.player.isPlaying());
+  }
+}
+
+TEST(Player, APreviewToldItsEndOnceEvenWhenItStartsPastIt) {
+  PlayRig rig;
+  rig.note(0, 0, 0, 60, 10);
+  int ends = 0;
+  int ticks = 0;
+  rig.listener.onPreviewEnded = [&] { ++ends; };
+  rig.listener.onPosition = [&](std::uint32_t) {
+    if (++ticks >= 50) rig.player.stop();  // the owner ends a preview some time after its end
+  };
+  for (const std::uint32_t start : {0u, 40u, 200u}) {
+    ends = ticks = 0;
+    rig.play({.kind = RunKind::Preview, .startTick = start, .endTick = 40});
+    EXPECT_EQ(ends, 1) << start;
   }
 }
 
