@@ -4,10 +4,12 @@
 // switch. A display update is reported only when a position really changed.
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <span>
 
+#include "core/Limits.h"
 #include "device/MixerControls.h"
 
 namespace davuvi {
@@ -39,7 +41,10 @@ class MixerFollower {
   MixerFollower(const KnobAssignment& types, Listener listener);
 
   void setTypes(int channel, const KnobTypes& types);
-  const KnobTypes& types(int channel) const { return types_[channel]; }
+  const KnobTypes& types(int channel) const {
+    assert(IsChannel(channel));
+    return types_[channel];
+  }
 
   void controllerChanged(int channel, int index, int value);
   void nrpnChanged(int channel, int index, int value);
@@ -49,8 +54,14 @@ class MixerFollower {
 
   // 0 while no value is known, otherwise the knob position plus 1.
   int knobState(int channel, int knob) const { return strips_[channel].knob[knob]; }
-  int faderPosition(int channel) const { return strips_[channel].fader; }
-  bool switchOn(int channel) const { return strips_[channel].switchOn; }
+  int faderPosition(int channel) const {
+    assert(IsChannel(channel));
+    return strips_[channel].fader;
+  }
+  bool switchOn(int channel) const {
+    assert(IsChannel(channel));
+    return strips_[channel].switchOn;
+  }
 
  private:
   struct Strip {

@@ -14,6 +14,7 @@
 // are made while holding the output or before other threads send.
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Limits.h"
 #include "playback/DeviceState.h"
 #include "playback/MidiPort.h"
 #include "playback/ModeMessages.h"
@@ -117,7 +119,10 @@ class EventOutput {
 
   DeviceState& device() { return device_; }
   const DeviceState& device() const { return device_; }
-  SelectedParameter selected(int channel) const { return selected_[channel]; }
+  SelectedParameter selected(int channel) const {
+    assert(IsChannel(channel));
+    return selected_[channel];
+  }
   OutputMonitor& monitor() { return monitor_; }
   Sleeper& sleeper() { return sleeper_; }
 

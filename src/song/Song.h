@@ -64,11 +64,11 @@ class Song {
   MasterRuler masterRuler;
 
   Track& track(int slot) {
-    assert(slot >= 0 && slot < kTrackSlots);
+    assert(IsTrackSlot(slot));
     return tracks[static_cast<std::size_t>(slot)];
   }
   const Track& track(int slot) const {
-    assert(slot >= 0 && slot < kTrackSlots);
+    assert(IsTrackSlot(slot));
     return tracks[static_cast<std::size_t>(slot)];
   }
   // Highest used slot plus one; 0 when no slot is used.
