@@ -448,6 +448,7 @@ struct DamageCase {
 Bytes WithTracks(std::initializer_list<Bytes> chunks, std::uint32_t headerLength = 6) {
   Bytes out = {'M', 'T', 'h', 'd', 0, 0, 0, static_cast<std::uint8_t>(headerLength),
                0,   1,   0,   2,   0, 96};
+  out.reserve(1024);  // GCC 12 warns falsely about a growing copy without it
   out.resize(8 + headerLength, 0);
   for (const Bytes& chunk : chunks) out.insert(out.end(), chunk.begin(), chunk.end());
   return out;
