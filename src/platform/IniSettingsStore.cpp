@@ -513,14 +513,10 @@ fs::path DefaultSettingsPath() {
   return base / "Zizivar Applications" / "MIDI Davuvi.conf";
 }
 
-Settings LoadSettings(const fs::path& file, const fs::path& dataDir) {
+Settings SettingsFromIni(std::string_view text, const fs::path& dataDir) {
   Settings settings = DefaultSettings(dataDir);
-  std::string contents;
-  std::string reason;
-  if (ReadFile(file, contents, reason) != ReadResult::Ok) return settings;
-
   std::map<std::pair<std::string, std::string>, std::string, std::less<>> values;
-  for (IniSection& section : ParseIni(contents)) {
+  for (IniSection& section : ParseIni(text)) {
     for (IniEntry& entry : section.entries) {
       values[{section.name, std::move(entry.key)}] = std::move(entry.rawValue);
     }
@@ -537,42 +533,22 @@ Settings LoadSettings(const fs::path& file, const fs::path& dataDir) {
       settings, [&](std::string_view section, std::string_view key, SettingKind kind, auto& field) {
         const std::string* raw = find(section, key);
         if (raw == nullptr) return;
-        if (const std::optional<std::string> text = DecodeIniValue(*raw)) {
-          ParseSetting(kind, *text, field);  // an unreadable value keeps the default
+        if (const std::optional<std::string> decoded = DecodeIniValue(*raw)) {
+          ParseSetting(kind, *decoded, field);  // an unreadable value keeps the default
         }
       });
   return settings;
 }
 
-bool SaveSettings(const Settings& settings, const fs::path& file, std::string* error) {
-  // Write through a symbolic link rather than replacing it.
-  std::error_code ec;
-  fs::path target = file;
-  if (fs::is_symlink(file, ec)) {
-    const fs::path resolved = fs::weakly_canonical(file, ec);
-    if (!ec) target = resolved;
-  }
-
-  const fs::path folder = target.parent_path();
-  if (!folder.empty()) {
-    fs::create_directories(folder, ec);
-    if (ec)
-      return SetError(error, "Cannot create the folder " + Quoted(folder) + ": " + ec.message());
-  }
-
-  std::vector<IniSection> sections;
+Settings LoadSettings(const fs::path& file, const fs::path& dataDir) {
   std::string contents;
   std::string reason;
-  switch (ReadFile(target, contents, reason)) {
-    case ReadResult::Ok:
-      sections = ParseIni(contents);
-      break;
-    case ReadResult::Missing:
-      break;
-    case ReadResult::Failed:
-      return SetError(error, "Cannot read " + Quoted(target) + ": " + reason);
-  }
+  if (ReadFile(file, contents, reason) != ReadResult::Ok) return DefaultSettings(dataDir);
+  return SettingsFromIni(contents, dataDir);
+}
 
+std::string SettingsToIni(const Settings& settings, std::string_view existing) {
+  std::vector<IniSection> sections = ParseIni(existing);
   auto sectionNamed = [&](std::string_view name) -> IniSection& {
     for (IniSection& section : sections) {
       if (section.name == name) return section;
@@ -602,9 +578,32 @@ bool SaveSettings(const Settings& settings, const fs::path& file, std::string* e
     // only be stale.
     if (sectionName == kGeneral) removeKey(sectionNamed(kTopLevel), key, std::string_view::npos);
   });
+  return FormatIni(sections);
+}
+
+bool SaveSettings(const Settings& settings, const fs::path& file, std::string* error) {
+  // Write through a symbolic link rather than replacing it.
+  std::error_code ec;
+  fs::path target = file;
+  if (fs::is_symlink(file, ec)) {
+    const fs::path resolved = fs::weakly_canonical(file, ec);
+    if (!ec) target = resolved;
+  }
+
+  const fs::path folder = target.parent_path();
+  if (!folder.empty()) {
+    fs::create_directories(folder, ec);
+    if (ec)
+      return SetError(error, "Cannot create the folder " + Quoted(folder) + ": " + ec.message());
+  }
+
+  std::string contents;
+  std::string reason;
+  if (ReadFile(target, contents, reason) == ReadResult::Failed)
+    return SetError(error, "Cannot read " + Quoted(target) + ": " + reason);
 
   // The settings stay private to the user.
-  const std::string text = FormatIni(sections);
+  const std::string text = SettingsToIni(settings, contents);
   const FileWriteResult written = ReplaceFileAtomically(
       target, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600);
   if (!written.ok) return SetError(error, "Cannot write " + Quoted(target) + ": " + written.error);
