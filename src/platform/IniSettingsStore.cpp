@@ -167,6 +167,10 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 struct IniLine {
   std::string_view text;
   size_t equals = std::string_view::npos;
+  // A line cut short by the end of the data: a quote left open, or an escape that a line end
+  // written after it would join (a backslash alone, or before a carriage return), from here.
+  bool openQuote = false;
+  size_t openEscape = std::string_view::npos;
 };
 
 bool IsLineSpace(char ch) {
@@ -178,10 +182,12 @@ bool NextIniLine(std::string_view data, size_t& pos, IniLine& line) {
   size_t start = pos;
   while (start < data.size() && IsLineSpace(data[start])) ++start;
   size_t equals = std::string_view::npos;
+  size_t openEscape = std::string_view::npos;
   bool inQuotes = false;
   size_t i = start;
   while (i < data.size()) {
     const char ch = data[i++];
+    openEscape = std::string_view::npos;
     if (ch == '=') {
       if (!inQuotes && equals == std::string_view::npos) equals = i - 1;
     } else if (ch == '\n' || ch == '\r') {
@@ -191,12 +197,14 @@ bool NextIniLine(std::string_view data, size_t& pos, IniLine& line) {
       }
     } else if (ch == '\\') {
       // The escaped character belongs to the line, even a line end; "\r\n" counts as one.
+      openEscape = i - 1;
       if (i < data.size()) {
         const char escaped = data[i++];
-        if (i < data.size() &&
-            ((escaped == '\n' && data[i] == '\r') || (escaped == '\r' && data[i] == '\n'))) {
-          ++i;
-        }
+        const bool pair = i < data.size() && ((escaped == '\n' && data[i] == '\r') ||
+                                              (escaped == '\r' && data[i] == '\n'));
+        if (pair) ++i;
+        // Only a carriage return at the very end still takes a line feed that follows it.
+        if (escaped != '\r' || pair || i < data.size()) openEscape = std::string_view::npos;
       }
     } else if (ch == '"') {
       inQuotes = !inQuotes;
@@ -214,6 +222,8 @@ bool NextIniLine(std::string_view data, size_t& pos, IniLine& line) {
   pos = i;
   line.text = data.substr(start, i - start);
   line.equals = equals == std::string_view::npos ? equals : equals - start;
+  line.openQuote = inQuotes;
+  line.openEscape = openEscape == std::string_view::npos ? openEscape : openEscape - start;
   return !line.text.empty();
 }
 
@@ -258,8 +268,12 @@ std::vector<IniSection> ParseIni(std::string_view data) {
     }
     if (line.equals == std::string_view::npos) continue;  // not a key line
     const std::string_view rawKey = Trimmed(line.text.substr(0, line.equals));
-    sections[current].entries.push_back(IniEntry{DecodeIniKey(rawKey), std::string(rawKey),
-                                                 std::string(line.text.substr(line.equals + 1))});
+    // A value the end of the file cut short is closed where the file ended, which reads the same,
+    // so that the lines written after it when the file is saved stay lines of their own.
+    std::string rawValue(line.text.substr(line.equals + 1, line.openEscape - line.equals - 1));
+    if (line.openQuote) rawValue += '"';
+    sections[current].entries.push_back(
+        IniEntry{DecodeIniKey(rawKey), std::string(rawKey), std::move(rawValue)});
   }
   return sections;
 }

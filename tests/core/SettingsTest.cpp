@@ -528,6 +528,31 @@ TEST(IniSettingsStoreTest, SavingKeepsTheEntriesOfOthers) {
   EXPECT_TRUE(LoadSettings(file, kDataDir) == settings);
 }
 
+// Found by the settings fuzzer: a file that ends inside a value (in quotes, or after a backslash
+// that would join the next line to it) swallowed the settings saved after it.
+TEST(IniSettingsStoreTest, SavingAfterAValueTheFileEndsInClosesIt) {
+  const struct {
+    std::string value;    // as the file ends
+    std::string written;  // as it is saved
+  } cases[] = {
+      {"\"abc", "\"abc\""},   {"abc\\", "abc"},           {"abc\\\r", "abc"},
+      {"\"a;b\\", "\"a;b\""}, {"abc\\\r\n", "abc\\\r\n"},  // a whole escaped line end is kept
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const fs::path file = dir.path() / "davuvi.conf";
+    WriteText(file, "[Karaoke]\nforeign=" + c.value);
+    Settings settings = DefaultSettings(kDataDir);
+    settings.karaoke.songtexttrack = 7;
+    ASSERT_TRUE(SaveSettings(settings, file, nullptr));
+    const std::string text = ReadText(file);
+    EXPECT_TRUE(text.starts_with("[Karaoke]\nforeign=" + c.written + "\nsongtexttrack=7\n"))
+        << text;
+    EXPECT_EQ(DecodeIniValue(c.written), DecodeIniValue(c.value));
+    EXPECT_TRUE(LoadSettings(file, kDataDir) == settings) << text;
+  }
+}
+
 TEST(IniSettingsStoreTest, SavingMakesTheFolderAndReplacesTheFileWhole) {
   TempDir dir;
   const fs::path file = dir.path() / "Zizivar Applications" / "sub" / "MIDI Davuvi.conf";
