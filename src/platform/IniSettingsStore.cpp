@@ -22,8 +22,8 @@
 //
 // File
 //   - "[Name]" starts a section. "[General]" holds keys outside any section; a section really
-//     called General is written "[%General]". Both are read as our General section, the
-//     "[%General]" entries winning.
+//     called General is written "[%General]" (in the case of its name: "[%GENERAL]" is another
+//     section). Both are read as our General section, the "[%General]" entries winning.
 //   - "key=value" lines; a line starting with ";" is a comment, and an unquoted ";" ends a line.
 //     A quoted value and a backslash before the line end carry a line on. Blank lines and blanks
 //     around keys are ignored; a UTF-8 byte-order mark is skipped. The last of repeated keys wins.
@@ -280,7 +280,8 @@ std::vector<IniSection> ParseIni(std::string_view data) {
 
 std::string SectionHeader(std::string_view name) {
   if (name.empty()) return "[General]";
-  if (EqualsIgnoringCase(name, kGeneral)) return "[%General]";
+  // Read back with the case it has: "[%GENERAL]" is another program's section, not ours.
+  if (EqualsIgnoringCase(name, kGeneral)) return "[%" + std::string(name) + "]";
   return "[" + EncodeIniKey(name) + "]";
 }
 

@@ -496,6 +496,20 @@ TEST(IniSettingsStoreTest, GeneralIsReadFromBothSpellingsPercentGeneralFirst) {
   EXPECT_FALSE(loaded.general.midithru);
 }
 
+// Found by the settings fuzzer: a section whose name is General in other upper and lower case
+// letters is not ours, but was saved under our name, and its keys then replaced our settings.
+TEST(IniSettingsStoreTest, SavingKeepsGeneralInOtherCaseApart) {
+  TempDir dir;
+  const fs::path file = dir.path() / "davuvi.conf";
+  WriteText(file, "[%General]\ndetsenddelay=7\n\n[%GENERAL]\ndetsenddelay=12\n");
+  const Settings settings = LoadSettings(file, kDataDir);
+  ASSERT_EQ(settings.general.detsenddelay, 7);
+  ASSERT_TRUE(SaveSettings(settings, file, nullptr));
+  EXPECT_NE(ReadText(file).find("\n[%GENERAL]\ndetsenddelay=12\n"), std::string::npos)
+      << ReadText(file);
+  EXPECT_EQ(LoadSettings(file, kDataDir).general.detsenddelay, 7);
+}
+
 TEST(IniSettingsStoreTest, SavingKeepsTheEntriesOfOthers) {
   TempDir dir;
   const fs::path file = dir.path() / "davuvi.conf";
