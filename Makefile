@@ -59,7 +59,7 @@ bench: setup
 # Runs every fuzz target, one after the other, each for FUZZ_SECONDS, from its seeds in
 # fuzz/seeds/<target> and what it kept from earlier runs in build-fuzz/corpus/<target>; the MIDI
 # file reader also starts from the shared corpus when it lies beside the checkout. FUZZERS picks
-# some of them. A finding stops the run and leaves the input in the current folder.
+# some of them. A finding stops the run and leaves the input in build-fuzz/findings.
 FUZZ_SECONDS ?= 600
 FUZZERS ?= read_song_fuzzer wav_header_fuzzer wave_info_fuzzer instrument_group_fuzzer \
 	settings_fuzzer sysex_describer_fuzzer
@@ -69,8 +69,9 @@ FUZZ_FLAGS ?= -timeout=25 -rss_limit_mb=2048
 FUZZ_FLAGS_read_song_fuzzer = -max_len=65536
 FUZZ_SEEDS_read_song_fuzzer = $(wildcard ../shared/corpus)
 define RUN_FUZZER
-	mkdir -p build-fuzz/corpus/$(1)
-	build-fuzz/fuzz/$(1) -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) $(FUZZ_FLAGS_$(1)) build-fuzz/corpus/$(1) fuzz/seeds/$(1) $(FUZZ_SEEDS_$(1))
+	mkdir -p build-fuzz/corpus/$(1) build-fuzz/findings
+	build-fuzz/fuzz/$(1) -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) $(FUZZ_FLAGS_$(1)) \
+		-artifact_prefix=build-fuzz/findings/$(1)- build-fuzz/corpus/$(1) fuzz/seeds/$(1) $(FUZZ_SEEDS_$(1))
 
 endef
 fuzz: setup
