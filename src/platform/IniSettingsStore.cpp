@@ -267,13 +267,18 @@ std::vector<IniSection> ParseIni(std::string_view data) {
       continue;
     }
     if (line.equals == std::string_view::npos) continue;  // not a key line
-    const std::string_view rawKey = Trimmed(line.text.substr(0, line.equals));
+    const std::string_view keyText = line.text.substr(0, line.equals);
+    const std::string_view key = Trimmed(keyText);
+    // As written, the key keeps what its line begins with: a vertical tab or form feed before a
+    // "[" is all that keeps the line from being read as a section.
+    const std::string_view rawKey =
+        keyText.substr(0, static_cast<size_t>(key.data() + key.size() - keyText.data()));
     // A value the end of the file cut short is closed where the file ended, which reads the same,
     // so that the lines written after it when the file is saved stay lines of their own.
     std::string rawValue(line.text.substr(line.equals + 1, line.openEscape - line.equals - 1));
     if (line.openQuote) rawValue += '"';
     sections[current].entries.push_back(
-        IniEntry{DecodeIniKey(rawKey), std::string(rawKey), std::move(rawValue)});
+        IniEntry{DecodeIniKey(key), std::string(rawKey), std::move(rawValue)});
   }
   return sections;
 }

@@ -567,6 +567,20 @@ TEST(IniSettingsStoreTest, SavingAfterAValueTheFileEndsInClosesIt) {
   }
 }
 
+// Found by the settings fuzzer: a key line that begins with a vertical tab or a form feed before
+// a "[" was saved without them, as a section line that took the settings after it.
+TEST(IniSettingsStoreTest, SavingKeepsAKeyLineFromBecomingASection) {
+  TempDir dir;
+  const fs::path file = dir.path() / "davuvi.conf";
+  WriteText(file, "[Karaoke]\n\v[odd=1\n\f[odder=2\n");
+  Settings settings = DefaultSettings(kDataDir);
+  settings.karaoke.songtexttrack = 7;
+  ASSERT_TRUE(SaveSettings(settings, file, nullptr));
+  EXPECT_TRUE(ReadText(file).starts_with("[Karaoke]\n\v[odd=1\n\f[odder=2\nsongtexttrack=7\n"))
+      << ReadText(file);
+  EXPECT_TRUE(LoadSettings(file, kDataDir) == settings);
+}
+
 TEST(IniSettingsStoreTest, SavingMakesTheFolderAndReplacesTheFileWhole) {
   TempDir dir;
   const fs::path file = dir.path() / "Zizivar Applications" / "sub" / "MIDI Davuvi.conf";
