@@ -70,7 +70,8 @@ void AppendUtf8(std::string& out, char32_t code) {
 }
 
 // The code point at text[pos], advancing pos; a byte that does not start a valid sequence is taken
-// as the Latin-1 character of the same code.
+// as the Latin-1 character of the same code. The form of a UTF-16 surrogate half is no character
+// (it would be written as U+FFFD), so it counts as invalid.
 char32_t NextCodePoint(std::string_view text, size_t& pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   int length = lead < 0x80           ? 1
@@ -86,7 +87,7 @@ char32_t NextCodePoint(std::string_view text, size_t& pos) {
       valid = valid && (next & 0xC0) == 0x80;
       code = (code << 6) | (next & 0x3F);
     }
-    if (valid) {
+    if (valid && (code < 0xD800 || code > 0xDFFF)) {
       pos += static_cast<size_t>(length);
       return code;
     }

@@ -581,6 +581,20 @@ TEST(IniSettingsStoreTest, SavingKeepsAKeyLineFromBecomingASection) {
   EXPECT_TRUE(LoadSettings(file, kDataDir) == settings);
 }
 
+// Found by the settings fuzzer: a section name holding the UTF-8 form of a UTF-16 surrogate half
+// (not a character) was written as that code, read back as U+FFFD, and renamed at every save.
+TEST(IniSettingsStoreTest, SavingTwiceGivesTheSameFile) {
+  TempDir dir;
+  const fs::path file = dir.path() / "davuvi.conf";
+  WriteText(file, "[odd\xED\xB7\xB7]\nkey=1\n");
+  const Settings settings = DefaultSettings(kDataDir);
+  ASSERT_TRUE(SaveSettings(settings, file, nullptr));
+  const std::string first = ReadText(file);
+  EXPECT_TRUE(first.starts_with("[odd%ED%B7%B7]\nkey=1\n")) << first;
+  ASSERT_TRUE(SaveSettings(settings, file, nullptr));
+  EXPECT_TRUE(ReadText(file) == first) << ReadText(file).substr(0, 20);
+}
+
 TEST(IniSettingsStoreTest, SavingMakesTheFolderAndReplacesTheFileWhole) {
   TempDir dir;
   const fs::path file = dir.path() / "Zizivar Applications" / "sub" / "MIDI Davuvi.conf";
