@@ -56,13 +56,28 @@ bench: setup
 	build-release/bench/davuvi_bench
 	scripts/bench_cli_info.sh build-release
 
-# Runs the MIDI file reader's fuzz target; FUZZ_SECONDS sets how long.
+# Runs every fuzz target, one after the other, each for FUZZ_SECONDS, from its seeds in
+# fuzz/seeds/<target> and what it kept from earlier runs in build-fuzz/corpus/<target>; the MIDI
+# file reader also starts from the shared corpus when it lies beside the checkout. FUZZERS picks
+# some of them. A finding stops the run and leaves the input in build-fuzz/findings.
 FUZZ_SECONDS ?= 600
+FUZZERS ?= read_song_fuzzer wav_header_fuzzer wave_info_fuzzer instrument_group_fuzzer \
+	settings_fuzzer sysex_describer_fuzzer
+# An input that runs for more than this many seconds counts as a finding, as does one that needs
+# more than this much memory.
+FUZZ_FLAGS ?= -timeout=25 -rss_limit_mb=2048
+FUZZ_FLAGS_read_song_fuzzer = -max_len=65536
+FUZZ_SEEDS_read_song_fuzzer = $(wildcard ../shared/corpus)
+define RUN_FUZZER
+	mkdir -p build-fuzz/corpus/$(1) build-fuzz/findings
+	build-fuzz/fuzz/$(1) -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) $(FUZZ_FLAGS_$(1)) \
+		-artifact_prefix=build-fuzz/findings/$(1)- build-fuzz/corpus/$(1) fuzz/seeds/$(1) $(FUZZ_SEEDS_$(1))
+
+endef
 fuzz: setup
 	@CXX=clang++ $(CONFIGURE) -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVUVI_FUZZ=ON -DDAVUVI_TESTS=OFF -DDAVUVI_BENCH=OFF >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target read_song_fuzzer
-	mkdir -p build-fuzz/corpus
-	build-fuzz/fuzz/read_song_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build-fuzz/corpus fuzz/seeds $(wildcard ../shared/corpus)
+	@cmake --build build-fuzz -j $(JOBS) --target $(FUZZERS)
+	$(foreach target,$(FUZZERS),$(call RUN_FUZZER,$(target)))
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-tsan build-release build-layers build-fuzz

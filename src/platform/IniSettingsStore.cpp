@@ -22,8 +22,8 @@
 //
 // File
 //   - "[Name]" starts a section. "[General]" holds keys outside any section; a section really
-//     called General is written "[%General]". Both are read as our General section, the
-//     "[%General]" entries winning.
+//     called General is written "[%General]" (in the case of its name: "[%GENERAL]" is another
+//     section). Both are read as our General section, the "[%General]" entries winning.
 //   - "key=value" lines; a line starting with ";" is a comment, and an unquoted ";" ends a line.
 //     A quoted value and a backslash before the line end carry a line on. Blank lines and blanks
 //     around keys are ignored; a UTF-8 byte-order mark is skipped. The last of repeated keys wins.
@@ -70,7 +70,8 @@ void AppendUtf8(std::string& out, char32_t code) {
 }
 
 // The code point at text[pos], advancing pos; a byte that does not start a valid sequence is taken
-// as the Latin-1 character of the same code.
+// as the Latin-1 character of the same code. The form of a UTF-16 surrogate half is no character
+// (it would be written as U+FFFD), so it counts as invalid.
 char32_t NextCodePoint(std::string_view text, size_t& pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   int length = lead < 0x80           ? 1
@@ -86,7 +87,7 @@ char32_t NextCodePoint(std::string_view text, size_t& pos) {
       valid = valid && (next & 0xC0) == 0x80;
       code = (code << 6) | (next & 0x3F);
     }
-    if (valid) {
+    if (valid && (code < 0xD800 || code > 0xDFFF)) {
       pos += static_cast<size_t>(length);
       return code;
     }
@@ -167,6 +168,10 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 struct IniLine {
   std::string_view text;
   size_t equals = std::string_view::npos;
+  // A line cut short by the end of the data: a quote left open, or an escape that a line end
+  // written after it would join (a backslash alone, or before a carriage return), from here.
+  bool openQuote = false;
+  size_t openEscape = std::string_view::npos;
 };
 
 bool IsLineSpace(char ch) {
@@ -178,10 +183,12 @@ bool NextIniLine(std::string_view data, size_t& pos, IniLine& line) {
   size_t start = pos;
   while (start < data.size() && IsLineSpace(data[start])) ++start;
   size_t equals = std::string_view::npos;
+  size_t openEscape = std::string_view::npos;
   bool inQuotes = false;
   size_t i = start;
   while (i < data.size()) {
     const char ch = data[i++];
+    openEscape = std::string_view::npos;
     if (ch == '=') {
       if (!inQuotes && equals == std::string_view::npos) equals = i - 1;
     } else if (ch == '\n' || ch == '\r') {
@@ -191,12 +198,14 @@ bool NextIniLine(std::string_view data, size_t& pos, IniLine& line) {
       }
     } else if (ch == '\\') {
       // The escaped character belongs to the line, even a line end; "\r\n" counts as one.
+      openEscape = i - 1;
       if (i < data.size()) {
         const char escaped = data[i++];
-        if (i < data.size() &&
-            ((escaped == '\n' && data[i] == '\r') || (escaped == '\r' && data[i] == '\n'))) {
-          ++i;
-        }
+        const bool pair = i < data.size() && ((escaped == '\n' && data[i] == '\r') ||
+                                              (escaped == '\r' && data[i] == '\n'));
+        if (pair) ++i;
+        // Only a carriage return at the very end still takes a line feed that follows it.
+        if (escaped != '\r' || pair || i < data.size()) openEscape = std::string_view::npos;
       }
     } else if (ch == '"') {
       inQuotes = !inQuotes;
@@ -214,6 +223,8 @@ bool NextIniLine(std::string_view data, size_t& pos, IniLine& line) {
   pos = i;
   line.text = data.substr(start, i - start);
   line.equals = equals == std::string_view::npos ? equals : equals - start;
+  line.openQuote = inQuotes;
+  line.openEscape = openEscape == std::string_view::npos ? openEscape : openEscape - start;
   return !line.text.empty();
 }
 
@@ -257,16 +268,26 @@ std::vector<IniSection> ParseIni(std::string_view data) {
       continue;
     }
     if (line.equals == std::string_view::npos) continue;  // not a key line
-    const std::string_view rawKey = Trimmed(line.text.substr(0, line.equals));
-    sections[current].entries.push_back(IniEntry{DecodeIniKey(rawKey), std::string(rawKey),
-                                                 std::string(line.text.substr(line.equals + 1))});
+    const std::string_view keyText = line.text.substr(0, line.equals);
+    const std::string_view key = Trimmed(keyText);
+    // As written, the key keeps what its line begins with: a vertical tab or form feed before a
+    // "[" is all that keeps the line from being read as a section.
+    const std::string_view rawKey =
+        keyText.substr(0, static_cast<size_t>(key.data() + key.size() - keyText.data()));
+    // A value the end of the file cut short is closed where the file ended, which reads the same,
+    // so that the lines written after it when the file is saved stay lines of their own.
+    std::string rawValue(line.text.substr(line.equals + 1, line.openEscape - line.equals - 1));
+    if (line.openQuote) rawValue += '"';
+    sections[current].entries.push_back(
+        IniEntry{DecodeIniKey(key), std::string(rawKey), std::move(rawValue)});
   }
   return sections;
 }
 
 std::string SectionHeader(std::string_view name) {
   if (name.empty()) return "[General]";
-  if (EqualsIgnoringCase(name, kGeneral)) return "[%General]";
+  // Read back with the case it has: "[%GENERAL]" is another program's section, not ours.
+  if (EqualsIgnoringCase(name, kGeneral)) return "[%" + std::string(name) + "]";
   return "[" + EncodeIniKey(name) + "]";
 }
 
@@ -513,14 +534,10 @@ fs::path DefaultSettingsPath() {
   return base / "Zizivar Applications" / "MIDI Davuvi.conf";
 }
 
-Settings LoadSettings(const fs::path& file, const fs::path& dataDir) {
+Settings SettingsFromIni(std::string_view text, const fs::path& dataDir) {
   Settings settings = DefaultSettings(dataDir);
-  std::string contents;
-  std::string reason;
-  if (ReadFile(file, contents, reason) != ReadResult::Ok) return settings;
-
   std::map<std::pair<std::string, std::string>, std::string, std::less<>> values;
-  for (IniSection& section : ParseIni(contents)) {
+  for (IniSection& section : ParseIni(text)) {
     for (IniEntry& entry : section.entries) {
       values[{section.name, std::move(entry.key)}] = std::move(entry.rawValue);
     }
@@ -537,42 +554,22 @@ Settings LoadSettings(const fs::path& file, const fs::path& dataDir) {
       settings, [&](std::string_view section, std::string_view key, SettingKind kind, auto& field) {
         const std::string* raw = find(section, key);
         if (raw == nullptr) return;
-        if (const std::optional<std::string> text = DecodeIniValue(*raw)) {
-          ParseSetting(kind, *text, field);  // an unreadable value keeps the default
+        if (const std::optional<std::string> decoded = DecodeIniValue(*raw)) {
+          ParseSetting(kind, *decoded, field);  // an unreadable value keeps the default
         }
       });
   return settings;
 }
 
-bool SaveSettings(const Settings& settings, const fs::path& file, std::string* error) {
-  // Write through a symbolic link rather than replacing it.
-  std::error_code ec;
-  fs::path target = file;
-  if (fs::is_symlink(file, ec)) {
-    const fs::path resolved = fs::weakly_canonical(file, ec);
-    if (!ec) target = resolved;
-  }
-
-  const fs::path folder = target.parent_path();
-  if (!folder.empty()) {
-    fs::create_directories(folder, ec);
-    if (ec)
-      return SetError(error, "Cannot create the folder " + Quoted(folder) + ": " + ec.message());
-  }
-
-  std::vector<IniSection> sections;
+Settings LoadSettings(const fs::path& file, const fs::path& dataDir) {
   std::string contents;
   std::string reason;
-  switch (ReadFile(target, contents, reason)) {
-    case ReadResult::Ok:
-      sections = ParseIni(contents);
-      break;
-    case ReadResult::Missing:
-      break;
-    case ReadResult::Failed:
-      return SetError(error, "Cannot read " + Quoted(target) + ": " + reason);
-  }
+  if (ReadFile(file, contents, reason) != ReadResult::Ok) return DefaultSettings(dataDir);
+  return SettingsFromIni(contents, dataDir);
+}
 
+std::string SettingsToIni(const Settings& settings, std::string_view existing) {
+  std::vector<IniSection> sections = ParseIni(existing);
   auto sectionNamed = [&](std::string_view name) -> IniSection& {
     for (IniSection& section : sections) {
       if (section.name == name) return section;
@@ -602,9 +599,32 @@ bool SaveSettings(const Settings& settings, const fs::path& file, std::string* e
     // only be stale.
     if (sectionName == kGeneral) removeKey(sectionNamed(kTopLevel), key, std::string_view::npos);
   });
+  return FormatIni(sections);
+}
+
+bool SaveSettings(const Settings& settings, const fs::path& file, std::string* error) {
+  // Write through a symbolic link rather than replacing it.
+  std::error_code ec;
+  fs::path target = file;
+  if (fs::is_symlink(file, ec)) {
+    const fs::path resolved = fs::weakly_canonical(file, ec);
+    if (!ec) target = resolved;
+  }
+
+  const fs::path folder = target.parent_path();
+  if (!folder.empty()) {
+    fs::create_directories(folder, ec);
+    if (ec)
+      return SetError(error, "Cannot create the folder " + Quoted(folder) + ": " + ec.message());
+  }
+
+  std::string contents;
+  std::string reason;
+  if (ReadFile(target, contents, reason) == ReadResult::Failed)
+    return SetError(error, "Cannot read " + Quoted(target) + ": " + reason);
 
   // The settings stay private to the user.
-  const std::string text = FormatIni(sections);
+  const std::string text = SettingsToIni(settings, contents);
   const FileWriteResult written = ReplaceFileAtomically(
       target, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, 0600);
   if (!written) return SetError(error, "Cannot write " + Quoted(target) + ": " + written.error());

@@ -18,6 +18,12 @@ std::filesystem::path DefaultSettingsPath();
 // The settings stored in file. A missing or unreadable file, a missing key and a value that cannot
 // be read for its key all give the default (see DefaultSettings(dataDir)).
 Settings LoadSettings(const std::filesystem::path& file, const std::filesystem::path& dataDir);
+// The same from the text of a settings file.
+Settings SettingsFromIni(std::string_view text, const std::filesystem::path& dataDir);
+
+// The text of a settings file that holds every setting, with the entries of existing (the file's
+// text so far) that are not settings of this struct kept.
+std::string SettingsToIni(const Settings& settings, std::string_view existing);
 
 // Writes every setting to file, creating its folder. Keys and sections of the file that are not
 // settings of this struct (the desktop program's own entries) are kept. The file is replaced

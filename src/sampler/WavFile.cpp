@@ -23,16 +23,9 @@ std::uint64_t WavFileReader::fileSize() {
   return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
-WavFileData ReadWavFile(const std::filesystem::path& path) {
+WavFileData DecodeWavFile(std::span<const std::uint8_t> image) {
   WavFileData result;
-  WavFileReader reader;
-  if (!reader.open(path)) {
-    result.error = WavReadError::CannotOpen;
-    return result;
-  }
-  std::array<std::uint8_t, kWavHeaderSize> headerBytes{};
-  if (reader.readAt(0, headerBytes) != headerBytes.size() ||
-      !DecodeWavHeader(headerBytes, result.header)) {
+  if (!DecodeWavHeader(image, result.header)) {
     result.error = WavReadError::NotAWave;
     return result;
   }
@@ -42,14 +35,20 @@ WavFileData ReadWavFile(const std::filesystem::path& path) {
     result.error = WavReadError::NotSupported;
     return result;
   }
-  const std::uint64_t held = reader.fileSize() - kWavHeaderSize;
-  const std::uint64_t length = std::min<std::uint64_t>(header.dataLengthFromRiff(), held);
-  std::vector<std::uint8_t> bytes(length);
-  bytes.resize(reader.readAt(kWavHeaderSize, bytes));
-  result.samples.resize(bytes.size() / 2);
+  const auto data = image.subspan(kWavHeaderSize);
+  const std::size_t length = std::min<std::uint64_t>(header.dataLengthFromRiff(), data.size());
+  result.samples.resize(length / 2);
   for (std::size_t i = 0; i < result.samples.size(); ++i)
-    result.samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    result.samples[i] = static_cast<std::int16_t>(data[2 * i] | data[2 * i + 1] << 8);
   return result;
+}
+
+WavFileData ReadWavFile(const std::filesystem::path& path) {
+  WavFileReader reader;
+  if (!reader.open(path)) return {.error = WavReadError::CannotOpen};
+  std::vector<std::uint8_t> image(reader.fileSize());
+  image.resize(reader.readAt(0, image));
+  return DecodeWavFile(image);
 }
 
 std::vector<std::uint8_t> EncodeWavFile(std::uint16_t channels,

@@ -54,7 +54,10 @@ struct WavFileData {
   std::vector<std::int16_t> samples;
 };
 
-// Reads the header and every sample of a 16-bit, 44100 Hz, mono or stereo file.
+// The header and every sample of a file image of a 16-bit, 44100 Hz, mono or stereo file.
+WavFileData DecodeWavFile(std::span<const std::uint8_t> image);
+
+// The same from disk.
 WavFileData ReadWavFile(const std::filesystem::path& path);
 
 // The file image of the samples (interleaved for stereo) with the canonical header.

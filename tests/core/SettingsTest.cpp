@@ -496,6 +496,20 @@ TEST(IniSettingsStoreTest, GeneralIsReadFromBothSpellingsPercentGeneralFirst) {
   EXPECT_FALSE(loaded.general.midithru);
 }
 
+// Found by the settings fuzzer: a section whose name is General in other upper and lower case
+// letters is not ours, but was saved under our name, and its keys then replaced our settings.
+TEST(IniSettingsStoreTest, SavingKeepsGeneralInOtherCaseApart) {
+  TempDir dir;
+  const fs::path file = dir.path() / "davuvi.conf";
+  WriteText(file, "[%General]\ndetsenddelay=7\n\n[%GENERAL]\ndetsenddelay=12\n");
+  const Settings settings = LoadSettings(file, kDataDir);
+  ASSERT_EQ(settings.general.detsenddelay, 7);
+  ASSERT_TRUE(SaveSettings(settings, file, nullptr));
+  EXPECT_NE(ReadText(file).find("\n[%GENERAL]\ndetsenddelay=12\n"), std::string::npos)
+      << ReadText(file);
+  EXPECT_EQ(LoadSettings(file, kDataDir).general.detsenddelay, 7);
+}
+
 TEST(IniSettingsStoreTest, SavingKeepsTheEntriesOfOthers) {
   TempDir dir;
   const fs::path file = dir.path() / "davuvi.conf";
@@ -526,6 +540,59 @@ TEST(IniSettingsStoreTest, SavingKeepsTheEntriesOfOthers) {
   EXPECT_EQ(Count(text, "songtexttrack="), 1u);
   EXPECT_EQ(Count(text, "determine="), 1u);  // in [%General] only
   EXPECT_TRUE(LoadSettings(file, kDataDir) == settings);
+}
+
+// Found by the settings fuzzer: a file that ends inside a value (in quotes, or after a backslash
+// that would join the next line to it) swallowed the settings saved after it.
+TEST(IniSettingsStoreTest, SavingAfterAValueTheFileEndsInClosesIt) {
+  const struct {
+    std::string value;    // as the file ends
+    std::string written;  // as it is saved
+  } cases[] = {
+      {"\"abc", "\"abc\""},   {"abc\\", "abc"},           {"abc\\\r", "abc"},
+      {"\"a;b\\", "\"a;b\""}, {"abc\\\r\n", "abc\\\r\n"},  // a whole escaped line end is kept
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const fs::path file = dir.path() / "davuvi.conf";
+    WriteText(file, "[Karaoke]\nforeign=" + c.value);
+    Settings settings = DefaultSettings(kDataDir);
+    settings.karaoke.songtexttrack = 7;
+    ASSERT_TRUE(SaveSettings(settings, file, nullptr));
+    const std::string text = ReadText(file);
+    EXPECT_TRUE(text.starts_with("[Karaoke]\nforeign=" + c.written + "\nsongtexttrack=7\n"))
+        << text;
+    EXPECT_EQ(DecodeIniValue(c.written), DecodeIniValue(c.value));
+    EXPECT_TRUE(LoadSettings(file, kDataDir) == settings) << text;
+  }
+}
+
+// Found by the settings fuzzer: a key line that begins with a vertical tab or a form feed before
+// a "[" was saved without them, as a section line that took the settings after it.
+TEST(IniSettingsStoreTest, SavingKeepsAKeyLineFromBecomingASection) {
+  TempDir dir;
+  const fs::path file = dir.path() / "davuvi.conf";
+  WriteText(file, "[Karaoke]\n\v[odd=1\n\f[odder=2\n");
+  Settings settings = DefaultSettings(kDataDir);
+  settings.karaoke.songtexttrack = 7;
+  ASSERT_TRUE(SaveSettings(settings, file, nullptr));
+  EXPECT_TRUE(ReadText(file).starts_with("[Karaoke]\n\v[odd=1\n\f[odder=2\nsongtexttrack=7\n"))
+      << ReadText(file);
+  EXPECT_TRUE(LoadSettings(file, kDataDir) == settings);
+}
+
+// Found by the settings fuzzer: a section name holding the UTF-8 form of a UTF-16 surrogate half
+// (not a character) was written as that code, read back as U+FFFD, and renamed at every save.
+TEST(IniSettingsStoreTest, SavingTwiceGivesTheSameFile) {
+  TempDir dir;
+  const fs::path file = dir.path() / "davuvi.conf";
+  WriteText(file, "[odd\xED\xB7\xB7]\nkey=1\n");
+  const Settings settings = DefaultSettings(kDataDir);
+  ASSERT_TRUE(SaveSettings(settings, file, nullptr));
+  const std::string first = ReadText(file);
+  EXPECT_TRUE(first.starts_with("[odd%ED%B7%B7]\nkey=1\n")) << first;
+  ASSERT_TRUE(SaveSettings(settings, file, nullptr));
+  EXPECT_TRUE(ReadText(file) == first) << ReadText(file).substr(0, 20);
 }
 
 TEST(IniSettingsStoreTest, SavingMakesTheFolderAndReplacesTheFileWhole) {
