@@ -45,7 +45,11 @@ WavFileData DecodeWavFile(std::span<const std::uint8_t> image) {
 
 WavFileData ReadWavFile(const std::filesystem::path& path) {
   WavFileReader reader;
-  if (!reader.open(path)) return {.error = WavReadError::CannotOpen};
+  if (!reader.open(path)) {
+    WavFileData result;
+    result.error = WavReadError::CannotOpen;
+    return result;
+  }
   std::vector<std::uint8_t> image(reader.fileSize());
   image.resize(reader.readAt(0, image));
   return DecodeWavFile(image);
