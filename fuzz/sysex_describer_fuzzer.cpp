@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "device/SysexDescriber.h"
 #include "device/XgEffectTypes.h"

@@ -46,9 +46,9 @@ WavFileData DecodeWavFile(std::span<const std::uint8_t> image) {
 WavFileData ReadWavFile(const std::filesystem::path& path) {
   WavFileReader reader;
   if (!reader.open(path)) {
-    WavFileData failed;
-    failed.error = WavReadError::CannotOpen;
-    return failed;
+    WavFileData result;
+    result.error = WavReadError::CannotOpen;
+    return result;
   }
   std::vector<std::uint8_t> image(reader.fileSize());
   image.resize(reader.readAt(0, image));
