@@ -2,6 +2,7 @@
 // the sampler's file writer does it, as fast as the machine allows. The same input gives the same
 // file, byte for byte.
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -49,6 +50,12 @@ class TerminalProgress final : public RenderListener {
   void renderStatus(std::string_view) override {}
 };
 
+// A render waits for nothing, the chase's pauses included.
+class NoWait final : public Sleeper {
+ public:
+  void sleepMs(int) override {}
+};
+
 class MessageListener final : public PlayerListener {
  public:
   void showMessage(std::string_view text) override { message = text; }
@@ -85,20 +92,27 @@ int RunRender(const CommandArguments& arguments, CommandContext& context) {
   }
 
   RenderSetup setup;
-  setup.group = group ? &*group : nullptr;
   for (std::size_t channel = 0; channel < 16; ++channel) setup.routed[channel] = (*routed)[channel];
   setup.songDirectory = std::filesystem::absolute(songPath).parent_path();
   setup.output = arguments.positional[1];
-  setup.mixer = MixerSettingsFrom(context.settings);
   setup.endTick = range->endTick;
   TerminalProgress progress;
-  RenderSampler sampler(*song, setup, &progress);
 
+  // The render plays the song as play does, through the same output path, with no device and no
+  // waiting: only the Virtual Sampler hears it.
   OutputMonitor monitor;
-  ThreadSleeper sleeper;
-  EventOutput output(monitor, sleeper);
+  NoWait noWait;
+  EventOutput output(monitor, noWait);
+  output.setPowerOnMode(
+      static_cast<DeviceMode>(std::clamp(context.settings.hardware.poweronmode, 0, 2)));
+  output.deviceOpened();
+  NoSamplerStatus status;
+  Sampler sampler(output, status, context.settings);
+  if (group) sampler.content().useGroup(std::make_shared<const InstrumentGroup>(std::move(*group)));
+  output.setSampler(&sampler.voices());
+  RenderSampler render(*song, sampler, setup, &progress);
   MessageListener messages;
-  Player player(*song, output, &messages, &sampler);
+  Player player(*song, output, &messages, &render);
   // A signal stops the render as Stop does, so the file is completed with its lengths.
   const SignalWatcher signals([&player] { player.stopRun(); });
   VirtualPlayerClock clock;
@@ -108,13 +122,13 @@ int RunRender(const CommandArguments& arguments, CommandContext& context) {
   player.runHere(request, settings, clock);
   EndProgress();
 
-  if (!sampler.waveOnError().empty()) PrintError(sampler.waveOnError());
-  if (!sampler.hasStreams()) {
+  if (!render.waveOnError().empty()) PrintError(render.waveOnError());
+  if (!render.hasStreams()) {
     PrintError(messages.message.empty() ? std::string(kNothingToRender) : messages.message);
     return kExitFailed;
   }
-  if (!sampler.result().ok) {
-    PrintError(sampler.result().error);
+  if (!render.result().ok) {
+    PrintError(render.result().error);
     return kExitFailed;
   }
   return signals.exitStatus(kExitDone);
