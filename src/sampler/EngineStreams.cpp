@@ -157,21 +157,33 @@ float SamplerEngine::streamTap(Stream& stream, std::int64_t frame, int side) {
   return data[offset * stream.channels + (stream.channels == 2 ? side : 0)];
 }
 
-void SamplerEngine::mixStreams(std::int64_t firstFrame, int frames, double* bus) {
+void SamplerEngine::mixStreams(std::int64_t firstFrame, int frames, float* bus) {
   for (std::uint64_t pending = streamMask_; pending != 0; pending &= pending - 1)
     mixStream(std::countr_zero(pending), firstFrame, frames, bus);
 }
 
-void SamplerEngine::mixStream(int index, std::int64_t firstFrame, int frames, double* bus) {
+namespace {
+
+// Output frames until a position reaches frame `limit`: 0 when it has.
+std::int64_t FramesUntil(std::uint64_t position, std::uint64_t step, std::int64_t limit) {
+  const auto target = static_cast<std::uint64_t>(std::max<std::int64_t>(limit, 0)) << 32;
+  if (position >= target) return 0;
+  if (step == 0) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>((target - position + step - 1) / step);
+}
+
+}  // namespace
+
+void SamplerEngine::mixStream(int index, std::int64_t firstFrame, int frames, float* bus) {
   Stream& stream = (*streams_)[static_cast<std::size_t>(index)];
   const Channel& channel = (*channels_)[static_cast<std::size_t>(stream.channel)];
   const bool muted =
       run_->mutes != nullptr && stream.track >= 0 && stream.track < kTrackSlots &&
       (*run_->mutes)[static_cast<std::size_t>(stream.track)].load(std::memory_order_relaxed);
-  const bool cubic = settings_.interpolation == Interpolation::Cubic;
   const int width = stream.channels;
-  for (int i = 0; i < frames; ++i) {
-    const std::int64_t t = firstFrame + i;
+  int done = 0;
+  while (done < frames) {
+    const std::int64_t t = firstFrame + done;
     if (t >= stream.stop) {
       endStream(index);
       return;
@@ -195,48 +207,70 @@ void SamplerEngine::mixStream(int index, std::int64_t firstFrame, int frames, do
       endStream(index);
       return;
     }
-    if (!muted) {
-      const float fraction =
-          static_cast<float>(static_cast<std::uint32_t>(stream.position)) * kFractionScale;
-      float left = 0.0f;
-      float right = 0.0f;
-      // The frames around this one lie in the block that held the last: read them there, unless
-      // a block edge, the loop seam or the data's end comes near.
-      const Stream::Block* held =
-          stream.current >= 0 ? &stream.blocks[static_cast<std::size_t>(stream.current)] : nullptr;
-      const bool inBlock = held != nullptr && held->tag >= 0 && frame - 1 >= held->firstFrame &&
-                           frame + 2 < held->firstFrame + held->validFrames &&
-                           (!stream.looping || frame + 2 < stream.loopEnd) &&
-                           !(stream.wrapped && frame - 1 < stream.loopStart);
-      for (int side = 0; side < width; ++side) {
-        float taps[4];
-        if (inBlock) {
-          const std::int16_t* at = held->data + (frame - held->firstFrame) * width + side;
-          taps[0] = at[-width];
-          taps[1] = at[0];
-          taps[2] = at[width];
-          taps[3] = at[2 * width];
-        } else {
-          for (int k = 0; k < 4; ++k) taps[k] = streamTap(stream, frame - 1 + k, side);
-        }
-        const float value = cubic
-                                ? CubicCoefficientsDot(fraction, taps[0], taps[1], taps[2], taps[3])
-                                : LinearValue(fraction, taps[1], taps[2]);
-        (side == 0 ? left : right) = value;
-      }
-      if (width == 1) right = left;
-      double gainLeft = stream.gainLeft * channel.gainLeft;
-      double gainRight = stream.gainRight * channel.gainRight;
-      if (t >= stream.fadeStart) {
-        const double fade = static_cast<double>(stream.stop - t) /
-                            static_cast<double>(stream.stop - stream.fadeStart);
-        gainLeft *= fade;
-        gainRight *= fade;
-      }
-      bus[2 * i] += static_cast<double>(left) * gainLeft;
-      bus[2 * i + 1] += static_cast<double>(right) * gainRight;
+    // The run goes on to the stop, the fade's start, the loop's or the data's end.
+    std::int64_t run = std::min<std::int64_t>(frames - done, stream.stop - t);
+    if (t < stream.fadeStart) run = std::min(run, stream.fadeStart - t);
+    run = std::min(run, FramesUntil(stream.position, stream.step,
+                                    stream.looping ? stream.loopEnd : stream.dataFrames));
+    run = std::max<std::int64_t>(run, 1);
+    if (muted) {
+      stream.position += static_cast<std::uint64_t>(run) * stream.step;
+      done += static_cast<int>(run);
+      continue;
     }
+    // The fade: the full gain less (t - fadeStart) / (stop - fadeStart) of it, the same gain
+    // at the same frame however the frames are cut into runs.
+    const double fullLeft = stream.gainLeft * channel.gainLeft;
+    const double fullRight = stream.gainRight * channel.gainRight;
+    SideGains gains{static_cast<float>(fullLeft), static_cast<float>(fullRight), 0.0f, 0.0f, 0.0f};
+    if (t >= stream.fadeStart) {
+      const auto fadeLength = static_cast<double>(stream.stop - stream.fadeStart);
+      gains.leftDelta = static_cast<float>(-fullLeft / fadeLength);
+      gains.rightDelta = static_cast<float>(-fullRight / fadeLength);
+      gains.first = static_cast<float>(t - stream.fadeStart);
+    }
+    // The frames whose taps all lie in the held block play through the mixing kernel.
+    const std::int16_t* data =
+        streamBlock(stream, index, static_cast<std::int32_t>(frame / stream.blockFrames));
+    const Stream::Block* held =
+        data != nullptr ? &stream.blocks[static_cast<std::size_t>(stream.current)] : nullptr;
+    if (held != nullptr) {
+      std::int64_t lower = held->firstFrame + 1;
+      if (stream.wrapped) lower = std::max(lower, stream.loopStart + 1);
+      std::int64_t upper = held->firstFrame + held->validFrames - 2;
+      if (stream.looping) upper = std::min(upper, stream.loopEnd - 2);
+      if (frame >= lower && frame < upper) {
+        const std::int64_t count = std::min(
+            run, std::max<std::int64_t>(FramesUntil(stream.position, stream.step, upper), 1));
+        const std::uint64_t base = static_cast<std::uint64_t>(held->firstFrame) << 32;
+        MixRun mix;
+        mix.frame0 = held->data;
+        mix.channels = width;
+        mix.position = stream.position - base;
+        mix.step = stream.step;
+        mix.frames = static_cast<int>(count);
+        mix.gains = gains;
+        mix.bus = bus + 2 * done;
+        stream.position = MixInterpolated(mix, settings_.interpolation) + base;
+        done += static_cast<int>(count);
+        continue;
+      }
+    }
+    // Near a block's edge, the loop seam or the data's end: one frame, its taps one by one.
+    const float fraction = FractionOf(stream.position);
+    float values[2] = {0.0f, 0.0f};
+    for (int side = 0; side < width; ++side) {
+      float taps[4];
+      for (int k = 0; k < 4; ++k) taps[k] = streamTap(stream, frame - 1 + k, side);
+      values[side] = settings_.interpolation == Interpolation::Cubic
+                         ? CubicValue(fraction, taps[0], taps[1], taps[2], taps[3])
+                         : LinearValue(fraction, taps[1], taps[2]);
+    }
+    if (width == 1) values[1] = values[0];
+    bus[2 * done] += values[0] * (gains.left + gains.first * gains.leftDelta);
+    bus[2 * done + 1] += values[1] * (gains.right + gains.first * gains.rightDelta);
     stream.position += stream.step;
+    ++done;
   }
 }
 

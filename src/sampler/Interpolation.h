@@ -17,19 +17,21 @@ namespace davuvi {
 enum class Interpolation : std::uint8_t { Linear, Cubic };
 
 inline constexpr std::uint64_t kPositionOne = std::uint64_t{1} << 32;
-inline constexpr float kFractionScale = 1.0f / 4294967296.0f;
 
 // Frames per output frame as a fixed-point step: 1.0 plays at the sample's own speed.
 std::uint64_t StepOfRatio(double ratio);
 // The step of a frequency in Hz played at 44100 Hz, as exactly as integers allow.
 std::uint64_t StepOfFrequency(std::int64_t hertz);
 
-// The gain of one side over a run of frames: start + frame x delta.
+// The gain of each side over a run of frames: start + (first + k) x delta for the run's frame k,
+// first being how far into its glide the run begins. The sum is made from whole numbers, so a
+// glide cut into runs anywhere gives the same gains.
 struct SideGains {
   float left = 0.0f;
   float right = 0.0f;
   float leftDelta = 0.0f;
   float rightDelta = 0.0f;
+  float first = 0.0f;
 };
 
 struct MixRun {
@@ -48,14 +50,18 @@ std::uint64_t MixInterpolated(const MixRun& run, Interpolation kind);
 std::uint64_t MixCubicPlain(const MixRun& run);
 std::uint64_t MixLinearPlain(const MixRun& run);
 
+// The fraction of a position as the kernels use it: its top 24 bits, exactly a float.
+inline float FractionOf(std::uint64_t position) {
+  return static_cast<float>(static_cast<std::uint32_t>(position) >> 8) * (1.0f / 16777216.0f);
+}
+
 // One interpolated value of the frames xm1, x0, x1, x2 at fraction t of the way from x0 to x1,
-// computed as the kernels compute it.
-inline float CubicCoefficientsDot(float t, float xm1, float x0, float x1, float x2) {
-  const float cm1 = ((-0.5f * t + 1.0f) * t - 0.5f) * t;
-  const float c0 = ((1.5f * t - 2.5f) * t + 0.0f) * t + 1.0f;
-  const float c1 = ((-1.5f * t + 2.0f) * t + 0.5f) * t;
-  const float c2 = ((0.5f * t - 0.5f) * t + 0.0f) * t;
-  return (cm1 * xm1 + c0 * x0) + (c1 * x1 + c2 * x2);
+// computed as the kernels compute it (Catmull-Rom in Horner form).
+inline float CubicValue(float t, float xm1, float x0, float x1, float x2) {
+  const float a = x1 - xm1;
+  const float b = ((xm1 + xm1) + 4.0f * x1) - (5.0f * x0 + x2);
+  const float c = (3.0f * (x0 - x1) + x2) - xm1;
+  return x0 + (0.5f * t) * (a + t * (b + t * c));
 }
 inline float LinearValue(float t, float x0, float x1) {
   return x0 + t * (x1 - x0);

@@ -34,8 +34,17 @@ class FlushDenormals {
 #endif
 };
 
-std::int16_t ToOutputSample(double sum) {
-  return static_cast<std::int16_t>(std::round(std::clamp(sum, -32768.0, 32767.0)));
+// The streams' sum with its headroom plus the voices' sum, clipped, rounded half away from zero.
+void ConvertBuses(const float* streams, const float* voices, float streamScale, std::int16_t* out,
+                  int count) {
+  for (int i = 0; i < count; ++i) {
+    const float sum = std::clamp(streams[i] * streamScale + voices[i], -32768.0f, 32767.0f);
+    // The whole part and the rest are exact at these magnitudes.
+    const int whole = static_cast<int>(sum);
+    const float rest = sum - static_cast<float>(whole);
+    const int rounded = whole + (rest >= 0.5f ? 1 : 0) - (rest <= -0.5f ? 1 : 0);
+    out[i] = static_cast<std::int16_t>(std::clamp(rounded, -32768, 32767));
+  }
 }
 
 }  // namespace
@@ -52,13 +61,16 @@ struct SamplerEngine::Voice {
   float level = 0.0f;
   float panLeft = 1.0f;
   float panRight = 1.0f;
+  // The gains glide from where they were to the targets over kRampFrames: gain + n x delta at
+  // the glide's frame n.
   float gainLeft = 0.0f;
   float gainRight = 0.0f;
   float targetLeft = 0.0f;
   float targetRight = 0.0f;
   float deltaLeft = 0.0f;
   float deltaRight = 0.0f;
-  int rampLeft = 0;  // frames of the glide to the targets still to go
+  int rampDone = 0;
+  int rampLeft = 0;  // frames of the glide still to go
   bool releasing = false;
   int releaseLevel = 127;
   int releaseSteps = 0;
@@ -88,7 +100,7 @@ SamplerEngine::SamplerEngine(EngineSettings settings)
       blockMemory_(
           std::make_unique<std::int16_t[]>(kStreamSlots * Stream::kBlocks * kStreamBlockBytes / 2)),
       voiceBus_(std::make_unique<float[]>(2 * kMaxBlockFrames)),
-      streamBus_(std::make_unique<double[]>(2 * kMaxBlockFrames)) {
+      streamBus_(std::make_unique<float[]>(2 * kMaxBlockFrames)) {
   settings_.headroom = std::clamp(settings_.headroom, 0, 2);
   headroomScale_ = settings_.headroom == 0 ? 1.0f : settings_.headroom == 1 ? 0.5f : 0.25f;
   for (int level = 0; level < 128; ++level)
@@ -255,6 +267,7 @@ void SamplerEngine::startVoice(const EngineCommand& command) {
   voice.gainLeft = voice.targetLeft;
   voice.gainRight = voice.targetRight;
   voice.deltaLeft = voice.deltaRight = 0.0f;
+  voice.rampDone = 0;
   voice.rampLeft = 0;
 }
 
@@ -271,8 +284,14 @@ void SamplerEngine::setTargets(Voice& voice) {
     left = gain * voice.panLeft;
     right = gain * voice.panRight;
   }
+  // A glide under way starts the new one from where it has got to.
+  if (voice.rampLeft > 0) {
+    voice.gainLeft += static_cast<float>(voice.rampDone) * voice.deltaLeft;
+    voice.gainRight += static_cast<float>(voice.rampDone) * voice.deltaRight;
+  }
   voice.targetLeft = left;
   voice.targetRight = right;
+  voice.rampDone = 0;
   voice.rampLeft = kRampFrames;
   voice.deltaLeft = (left - voice.gainLeft) / kRampFrames;
   voice.deltaRight = (right - voice.gainRight) / kRampFrames;
@@ -361,13 +380,15 @@ void SamplerEngine::mixVoice(Voice& voice, float* bus, int frames) {
     mix.frames = run;
     mix.bus = bus + 2 * done;
     if (voice.rampLeft > 0)
-      mix.gains = {voice.gainLeft, voice.gainRight, voice.deltaLeft, voice.deltaRight};
+      mix.gains = {voice.gainLeft, voice.gainRight, voice.deltaLeft, voice.deltaRight,
+                   static_cast<float>(voice.rampDone)};
     else
-      mix.gains = {voice.gainLeft, voice.gainRight, 0.0f, 0.0f};
+      mix.gains = {voice.gainLeft, voice.gainRight, 0.0f, 0.0f, 0.0f};
     voice.position = MixInterpolated(mix, settings_.interpolation);
     done += run;
     if (voice.rampLeft > 0) {
       voice.rampLeft -= run;
+      voice.rampDone += run;
       if (voice.rampLeft == 0) {
         voice.gainLeft = voice.targetLeft;
         voice.gainRight = voice.targetRight;
@@ -375,9 +396,6 @@ void SamplerEngine::mixVoice(Voice& voice, float* bus, int frames) {
           endVoice(voice);
           return;
         }
-      } else {
-        voice.gainLeft += voice.deltaLeft * static_cast<float>(run);
-        voice.gainRight += voice.deltaRight * static_cast<float>(run);
       }
     }
     if (voice.releasing) voice.framesToStep -= run;
@@ -393,9 +411,9 @@ void SamplerEngine::render(std::span<std::int16_t> out) {
   while (chunkStart < total) {
     const int chunk = static_cast<int>(std::min<std::size_t>(total - chunkStart, kMaxBlockFrames));
     float* voiceBus = voiceBus_.get();
-    double* streamBus = streamBus_.get();
+    float* streamBus = streamBus_.get();
     std::fill_n(voiceBus, 2 * chunk, 0.0f);
-    std::fill_n(streamBus, 2 * chunk, 0.0);
+    std::fill_n(streamBus, 2 * chunk, 0.0f);
     int done = 0;
     while (done < chunk) {
       const std::int64_t now = frame_;
@@ -412,10 +430,7 @@ void SamplerEngine::render(std::span<std::int16_t> out) {
       frame_ += frames;
       done += frames;
     }
-    std::int16_t* samples = out.data() + 2 * chunkStart;
-    const double scale = headroomScale_;
-    for (int i = 0; i < 2 * chunk; ++i)
-      samples[i] = ToOutputSample(streamBus[i] * scale + static_cast<double>(voiceBus[i]));
+    ConvertBuses(streamBus, voiceBus, headroomScale_, out.data() + 2 * chunkStart, 2 * chunk);
     chunkStart += static_cast<std::size_t>(chunk);
   }
   publishedFrame_.store(frame_, std::memory_order_relaxed);

@@ -150,8 +150,8 @@ class SamplerEngine {
   void endStreams();
   void startDueStreams(std::int64_t frame);
   std::int64_t nextStreamFrame() const;
-  void mixStreams(std::int64_t firstFrame, int frames, double* bus);
-  void mixStream(int index, std::int64_t firstFrame, int frames, double* bus);
+  void mixStreams(std::int64_t firstFrame, int frames, float* bus);
+  void mixStream(int index, std::int64_t firstFrame, int frames, float* bus);
   void endStream(int index);
   float streamTap(Stream& stream, std::int64_t frame, int side);
   const std::int16_t* streamBlock(Stream& stream, int index, std::int32_t block);
@@ -179,7 +179,7 @@ class SamplerEngine {
   std::atomic<std::uint64_t> streamsReleased_{0};
 
   std::unique_ptr<float[]> voiceBus_;
-  std::unique_ptr<double[]> streamBus_;
+  std::unique_ptr<float[]> streamBus_;
 
   std::atomic<int> playingVoices_{0};
   std::atomic<int> playingStreams_{0};
