@@ -2,7 +2,6 @@
 // the sampler's file writer does it, as fast as the machine allows. The same input gives the same
 // file, byte for byte.
 
-#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -10,11 +9,8 @@
 #include "cli/Commands.h"
 #include "cli/PlaybackOptions.h"
 #include "cli/SignalWatcher.h"
-#include "playback/EventOutput.h"
-#include "playback/Player.h"
-#include "playback/PlayerClock.h"
 #include "sampler/ReadInstrumentGroup.h"
-#include "sampler/RenderSampler.h"
+#include "sampler/SongRenderer.h"
 #include "song/Song.h"
 
 namespace davuvi::cli {
@@ -48,18 +44,6 @@ class TerminalProgress final : public RenderListener {
     ShowProgress(statusText);
   }
   void renderStatus(std::string_view) override {}
-};
-
-// A render waits for nothing, the chase's pauses included.
-class NoWait final : public Sleeper {
- public:
-  void sleepMs(int) override {}
-};
-
-class MessageListener final : public PlayerListener {
- public:
-  void showMessage(std::string_view text) override { message = text; }
-  std::string message;
 };
 
 int RunRender(const CommandArguments& arguments, CommandContext& context) {
@@ -100,35 +84,21 @@ int RunRender(const CommandArguments& arguments, CommandContext& context) {
 
   // The render plays the song as play does, through the same output path, with no device and no
   // waiting: only the Virtual Sampler hears it.
-  OutputMonitor monitor;
-  NoWait noWait;
-  EventOutput output(monitor, noWait);
-  output.setPowerOnMode(
-      static_cast<DeviceMode>(std::clamp(context.settings.hardware.poweronmode, 0, 2)));
-  output.deviceOpened();
-  NoSamplerStatus status;
-  Sampler sampler(output, status, context.settings);
-  if (group) sampler.content().useGroup(std::make_shared<const InstrumentGroup>(std::move(*group)));
-  output.setSampler(&sampler.voices());
-  RenderSampler render(*song, sampler, setup, &progress);
-  MessageListener messages;
-  Player player(*song, output, &messages, &render);
+  SongRenderer renderer(
+      *song, group ? std::make_shared<const InstrumentGroup>(std::move(*group)) : nullptr, setup,
+      context.settings, &progress);
   // A signal stops the render as Stop does, so the file is completed with its lengths.
-  const SignalWatcher signals([&player] { player.stopRun(); });
-  VirtualPlayerClock clock;
-  PlayerSettings settings = PlayerSettingsFrom(context.settings);
-  RunRequest request{
-      .kind = RunKind::Render, .startTick = range->startTick, .endTick = range->endTick};
-  player.runHere(request, settings, clock);
+  const SignalWatcher signals([&renderer] { renderer.stop(); });
+  const RenderOutcome outcome = renderer.run(range->startTick);
   EndProgress();
 
-  if (!render.waveOnError().empty()) PrintError(render.waveOnError());
-  if (!render.hasStreams()) {
-    PrintError(messages.message.empty() ? std::string(kNothingToRender) : messages.message);
+  if (!outcome.waveOnError.empty()) PrintError(outcome.waveOnError);
+  if (!outcome.somethingToRender) {
+    PrintError(outcome.message.empty() ? std::string(kNothingToRender) : outcome.message);
     return kExitFailed;
   }
-  if (!render.result().ok) {
-    PrintError(render.result().error);
+  if (!outcome.result.ok) {
+    PrintError(outcome.result.error);
     return kExitFailed;
   }
   return signals.exitStatus(kExitDone);

@@ -85,7 +85,8 @@ void VirtualSampler::forgetVoices() {
     if (voices_[static_cast<std::size_t>(slot)].taken) freeVoice(slot);
 }
 
-int VirtualSampler::voiceCount() const {
+int VirtualSampler::voiceCount() {
+  reap();
   int count = 0;
   for (const VoiceRecord& voice : voices_) count += voice.taken ? 1 : 0;
   return count;
@@ -230,6 +231,7 @@ void VirtualSampler::StartVoice(int key, int velocity, int channel) {
     return;
   }
   voices_[static_cast<std::size_t>(slot)] = voice;
+  if (observer_) observer_(channel, view.program[channel], key, choice->fileName);
 
   double shown = level;
   if (options_.headroom == 1) shown /= 2;

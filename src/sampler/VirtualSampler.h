@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -73,11 +74,18 @@ class VirtualSampler final : public SamplerOutput {
   // Frees every voice's slot; after the engine was reset.
   void forgetVoices();
 
+  // Told of every voice started: its channel, the channel's program, the key and the sample; for
+  // the tests and views that want to know which sample a note played.
+  using VoiceObserver =
+      std::function<void(int channel, int program, int key, const std::string& sample)>;
+  void setVoiceObserver(VoiceObserver observer) { observer_ = std::move(observer); }
+
   // The per-channel level meter, 0..15: raised by each voice started, lowered by the window.
   int levelMeter(int channel) const { return meters_[channel].load(std::memory_order_relaxed); }
   void lowerLevelMeters();
-  // Slots that hold a voice (sounding, releasing or waiting for their note-off).
-  int voiceCount() const;
+  // Slots that hold a voice (sounding, releasing or waiting for their note-off), after reading
+  // what the engine reported; the holder's.
+  int voiceCount();
 
  private:
   struct VoiceRecord {
@@ -119,6 +127,7 @@ class VirtualSampler final : public SamplerOutput {
   std::array<std::atomic<int>, kSamplerChannels> meters_{};
   std::array<VoiceRecord, kVoiceSlots> voices_{};
   std::uint64_t startOrder_ = 0;
+  VoiceObserver observer_;
 
   // The channel view the content worker reads, taken on the holder's thread.
   mutable std::mutex viewLock_;
