@@ -51,16 +51,27 @@ const WaveInfo* RenderSampler::waveInfo(std::string_view name, bool isWaveOn) {
 }
 
 double RenderSampler::anchorMs(const Event& event) {
-  if (event.type() != EventType::WaveOn || !isRouted(event.channel())) return 0.0;
-  const WaveInfo* info = waveInfo(event.waveFile(), true);
-  if (info == nullptr || info->fvi.anchor < 0) return 0.0;
-  const double stretch = event.stretchFactor() > 0 ? event.stretchFactor() : 1.0;
-  const int channels = std::max<int>(1, info->header.channels);
-  return ((info->fvi.anchor - 44) / 2.0 / 44100.0 * 1000.0) / channels * stretch;
+  if (!IsChannelStatus(event.status) || !isRouted(event.channel())) return 0.0;
+  if (event.type() == EventType::WaveOn) {
+    const WaveInfo* info = waveInfo(event.waveFile(), true);
+    return info != nullptr
+               ? AnchorMsOf(*info, event.stretchFactor() > 0 ? event.stretchFactor() : 1.0)
+               : 0.0;
+  }
+  if (event.type() != EventType::NoteOn) return 0.0;
+  const auto group = sampler_.content().group();
+  if (!group) return 0.0;
+  // Asked before the run moves any Event: the song is walked once, its Events where they are.
+  if (!noteAnchors_.built())
+    noteAnchors_.build(
+        song_, *group, [this](int channel) { return isRouted(channel); },
+        [this](std::string_view name) { return waveInfo(name, false); });
+  return noteAnchors_.anchorMs(event);
 }
 
 void RenderSampler::beginPreScan(const DeviceState&, std::uint32_t startTick, bool) {
   streams_ = std::make_shared<WaveOnList>();
+  noteAnchors_.clear();
   notes_ = 0;
   waveOnError_.clear();
   startTick_ = startTick;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "playback/PlaybackSampler.h"
+#include "sampler/NoteAnchors.h"
 #include "sampler/OpenWaveInfo.h"
 #include "sampler/RenderWriter.h"
 #include "sampler/Sampler.h"
@@ -64,6 +65,7 @@ class RenderSampler final : public PlaybackSampler {
   std::uint32_t startTick_ = 0;
   std::int64_t startClock_ = 0;
   WaveInfoCache cache_;
+  NoteAnchors noteAnchors_;
   std::map<std::string, WaveInfo, std::less<>> moreInfos_;  // what no longer fits the cache
   std::string waveOnError_;
   FileBlockSource source_;

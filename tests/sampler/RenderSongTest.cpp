@@ -195,23 +195,43 @@ TEST(RenderSong, MutedTracksAreNotRendered) {
   EXPECT_LT(RmsOf(notesOnly, 4 * kBeatFrames + 1000, 2000), 1.0);
 }
 
-TEST(RenderSong, AWaveOnsAnchorAppliesWithoutAGroup) {
-  SongRig rig;
-  // A wave silent for its first 100 ms, then loud; its anchor marks where the sound begins.
+// A wave silent for its first 100 ms, then loud; its anchor marks where the sound begins.
+void WriteAnchored(const std::filesystem::path& path, int type) {
   std::vector<std::int16_t> samples(44100, 0);
   for (std::size_t i = 4410; i < samples.size(); ++i) samples[i] = 10000;
-  ASSERT_TRUE(WriteWavFile(rig.folder / "hit.wav", 1, samples).ok());
+  ASSERT_TRUE(WriteWavFile(path, 1, samples).ok());
   FviContents fvi = NewFviFor(samples, 1);
+  fvi.type = type;
+  fvi.key = 60;
   fvi.anchor = 44 + 2 * 4410;
-  ASSERT_TRUE(WriteFviFile(FviPathFor(rig.folder / "hit.wav"), fvi).ok());
-  rig.routed[0] = true;
-  rig.song.track(1).insertSorted(MakeWaveOnEvent(4 * kBeat, 0, "hit.wav", 127, 1.0, 0xFFFFFFFF));
-  const Rendered rendered = rig.render();
-  ASSERT_TRUE(rendered.outcome.result.ok) << rendered.outcome.result.error;
-  // The sound begins at the WaveOn's tick (2 s), give or take the tick the shift rounds to.
+  ASSERT_TRUE(WriteFviFile(FviPathFor(path), fvi).ok());
+}
+
+std::size_t Onset(const Rendered& rendered) {
   std::size_t onset = 0;
   while (onset < rendered.samples.size() / 2 && rendered.samples[2 * onset] == 0) ++onset;
-  EXPECT_NEAR(static_cast<double>(onset), 4.0 * kBeatFrames, 184.0);  // one tick: 4.2 ms
+  return onset;
+}
+
+TEST(RenderSong, AnchorsPlaceTheSoundOfWaveOnsAndNotesOnTheirTick) {
+  // A WaveOn's anchor applies without an instrument group.
+  SongRig waveOn;
+  WriteAnchored(waveOn.folder / "hit.wav", 0);
+  waveOn.routed[0] = true;
+  waveOn.song.track(1).insertSorted(MakeWaveOnEvent(4 * kBeat, 0, "hit.wav", 127, 1.0, 0xFFFFFFFF));
+  const Rendered rendered = waveOn.render();
+  ASSERT_TRUE(rendered.outcome.result.ok) << rendered.outcome.result.error;
+  // The sound begins at the WaveOn's tick (2 s), give or take the tick the shift rounds to.
+  EXPECT_NEAR(static_cast<double>(Onset(rendered)), 4.0 * kBeatFrames, 184.0);  // a tick: 4.2 ms
+
+  // A note's sample with an anchor: the note starts early by the anchor.
+  SongRig note;
+  WriteAnchored(note.folder / "hit.wav", 1);
+  note.routed[0] = true;
+  note.note(1, 4 * kBeat, 0, 60, kBeat);
+  const Rendered played = note.render(IgrImage({{0, "hit.wav"}}));
+  ASSERT_TRUE(played.outcome.result.ok) << played.outcome.result.error;
+  EXPECT_NEAR(static_cast<double>(Onset(played)), 4.0 * kBeatFrames, 184.0);
 }
 
 TEST(RenderSong, SustainHoldsNotesUntilThePedalLifts) {
