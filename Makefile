@@ -55,6 +55,7 @@ bench: setup
 	@cmake --build build-release -j $(JOBS)
 	build-release/bench/davuvi_bench
 	scripts/bench_cli_info.sh build-release
+	scripts/bench_render.sh build-release
 
 # Runs every fuzz target, one after the other, each for FUZZ_SECONDS, from its seeds in
 # fuzz/seeds/<target> and what it kept from earlier runs in build-fuzz/corpus/<target>; the MIDI
