@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "sampler/SampleData.h"
@@ -382,6 +383,42 @@ TEST(StreamMixerTest, ReadAheadSourcePlaysWhatTheFileSourcePlays) {
     EXPECT_EQ(source.lateStreams(), 0u);
     EXPECT_EQ(source.lateBlocks(), 0u);
   }
+}
+
+// The output path's thread posts while the audio side renders: every voice started is carried
+// out in order and ended, and gives its sample back.
+TEST(SamplerEngineThreads, CommandsFromAnotherThreadArriveAndVoicesGiveTheirSamplesBack) {
+  const std::vector<std::int16_t> tone(2000, 1000);
+  const auto sample = SampleData::FromFrames(tone, 1);
+  SamplerEngine engine({.headroom = 0, .interpolation = Interpolation::Cubic});
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    for (std::uint64_t serial = 1; serial <= 3000; ++serial) {
+      EngineCommand start = MakeCommand(EngineCommandKind::StartVoice);
+      start.slot = static_cast<std::int16_t>(serial % kVoiceSlots);
+      start.serial = serial;
+      start.channel = 0;
+      start.sample = sample.get();
+      start.step = kPositionOne;
+      start.level = 100.0f;
+      sample->readers().fetch_add(1);
+      while (!engine.post(start)) std::this_thread::yield();
+      if (serial % 3 == 0) {
+        EngineCommand stop = MakeCommand(EngineCommandKind::StopVoice);
+        stop.slot = start.slot;
+        stop.serial = serial;
+        while (!engine.post(stop)) std::this_thread::yield();
+      }
+    }
+    done = true;
+  });
+  std::vector<std::int16_t> out(2 * 64);
+  while (!done) engine.render(out);
+  sender.join();
+  for (int i = 0; i < 100; ++i) engine.render(out);  // every voice plays its 2000 frames out
+  EXPECT_EQ(engine.playingVoices(), 0);
+  EXPECT_EQ(sample->readers().load(), 0);
+  EXPECT_EQ(engine.endedVoice(3000 % kVoiceSlots).serial, 3000u);
 }
 
 // ---- interpolation ----

@@ -63,7 +63,8 @@ struct SongRig {
     song.track(track).insertSorted(MakeSysexEvent(tick, std::span(withF0).subspan(1)));
   }
 
-  Rendered render(const std::string& igr = {}, std::uint32_t endTick = 0) {
+  Rendered render(const std::string& igr = {}, std::uint32_t endTick = 0,
+                  const std::string& output = "out.wav") {
     Rendered rendered;
     std::shared_ptr<const InstrumentGroup> group;
     if (!igr.empty()) {
@@ -80,7 +81,7 @@ struct SongRig {
     RenderSetup setup;
     setup.routed = routed;
     setup.songDirectory = folder.path();
-    setup.output = folder / "out.wav";
+    setup.output = folder / output;
     setup.endTick = endTick;
     SongRenderer renderer(song, group, setup, settings);
     renderer.sampler().voices().setVoiceObserver(
@@ -269,6 +270,25 @@ TEST(RenderSong, AGeneralMidiSongPlaysEachProgramFromItsOwnSamples) {
     EXPECT_EQ(sample.rfind(std::string(demokit::ProgramSetName(program)) + "-", 0), 0u) << voice;
   }
   EXPECT_EQ(programs.size(), 128u);
+}
+
+TEST(RenderSong, TheOutputFileIsNeverOneTheSongPlays) {
+  SongRig rig;
+  WriteSine(rig.folder / "s.wav", {.key = 60, .looped = true});
+  WriteSine(rig.folder / "wave.wav", {.type = 0});
+  rig.routed[0] = true;
+  rig.note(1, 0, 0, 60, kBeat);
+  rig.song.track(2).insertSorted(MakeWaveOnEvent(0, 0, "wave.wav", 127, 1.0, 0xFFFFFFFF));
+  const std::string igr = IgrImage({{0, "s.wav"}});
+  for (const char* played : {"wave.wav", "s.wav"}) {
+    const auto before = testing::ReadBytes(rig.folder / played);
+    const Rendered rendered = rig.render(igr, 0, played);
+    EXPECT_FALSE(rendered.outcome.result.ok);
+    EXPECT_EQ(rendered.outcome.result.error, "Can't create wave file " +
+                                                 (rig.folder / played).string() +
+                                                 "\n\nThe song plays this file.");
+    EXPECT_EQ(testing::ReadBytes(rig.folder / played), before) << played;
+  }
 }
 
 // ---- files the sampler cannot play ----
