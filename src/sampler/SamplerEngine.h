@@ -6,7 +6,7 @@
 //
 // Design:
 // - Two sides. The control side (VirtualSampler, on the thread that holds the event output, and
-//   the content worker) decides everything the Part describes: which slot, which sample, pitch,
+//   the content worker) decides everything about a voice: which slot, which sample, pitch,
 //   level, pan, release time. It hands the engine commands through lock-free single-producer
 //   queues, one per sending thread: the output path's (its one writer while a run plays is the
 //   player) and the content worker's. The audio side (render) only carries them out.
@@ -18,9 +18,9 @@
 //   it is played through the interpolator that "Interpolate" chooses: cubic Hermite ("j") or
 //   linear ("n"). The voice loop runs between events (a loop seam, the end, a gain ramp, a
 //   release step) without a test per frame.
-// - Voices sum into a float bus at the levels the Part computes (VolumeToAttenuation, pan,
-//   headroom inside the voice level); WaveOn streams sum into a bus of their own with the Part's
-//   stream gains, and the stream headroom scales that bus. The two buses are added, clipped,
+// - Voices sum into a float bus at the levels the voice rules give (VolumeToAttenuation, pan,
+//   headroom inside the voice level); WaveOn streams sum into a bus of their own with the stream
+//   gains, and the stream headroom scales that bus. The two buses are added, clipped,
 //   rounded and converted to 16 bits once per block. Denormals are flushed while mixing.
 // - Level changes glide over 64 frames instead of jumping, and a stopped voice fades out over 64
 //   frames on one of a few tail slots, so that neither clicks; the voice's slot is free at once.
@@ -74,7 +74,7 @@ inline EngineSettings EngineSettingsFrom(const Settings& settings) {
       .interpolation = settings.audio.Interpolate ? Interpolation::Cubic : Interpolation::Linear};
 }
 
-// Song frame of a song time in ms: the frame the Part's output clock (bytes / 4) counts.
+// Song frame of a song time in ms: the frame the output clock (bytes / 4) counts.
 std::int64_t FrameOfMs(double ms);
 
 class SamplerEngine {

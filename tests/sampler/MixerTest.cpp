@@ -424,7 +424,7 @@ TEST(SamplerEngineThreads, CommandsFromAnotherThreadArriveAndVoicesGiveTheirSamp
 // ---- interpolation ----
 
 // A 1 kHz sine of amplitude 16000 as a WaveOn, transposed by `semitones` through its stretch
-// factor: the SNR of its 16-bit output (the measure).
+// factor: the signal-to-noise of its 16-bit output (see SignalMeasures.h).
 testing::ToneMeasure TransposedSine(Interpolation kind, double semitones) {
   Rig rig;
   rig.settings.interpolation = kind;

@@ -234,6 +234,10 @@ TEST(Voices, WheelVolumeAndPanFollowTheChannel) {
   WriteSine(rig.folder / "s.wav", {.hz = 441.0, .looped = true});
   rig.load(testing::IgrImage({{0, "s.wav"}}), {0});
   rig.noteOn(0, 60, 127);
+  // The channel's meter shows the level (100 of 127) in 15 segments, and the window lowers it.
+  EXPECT_EQ(rig.sampler->voices().levelMeter(0), 11);
+  rig.sampler->voices().lowerLevelMeters();
+  EXPECT_EQ(rig.sampler->voices().levelMeter(0), 10);
   rig.send(EventType::PitchBend, 0, 0, 127);  // wheel 8191 of 2 semitones: 1.1224 x
   rig.render(4000 + testing::kSnrFrames);
   const double bent = 441.0 / PitchWheelFactor(2, 8191);
