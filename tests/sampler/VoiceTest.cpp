@@ -285,6 +285,15 @@ TEST(Voices, ANoteSentForAFrameStartsSoundingAtThatFrame) {
   EXPECT_NE(rig.out[2 * first], 0);
   EXPECT_EQ(rig.out[2 * (second - 1)], rig.out[2 * first]);
   EXPECT_GT(rig.out[2 * second], rig.out[2 * first]);
+
+  // A note sent at once (Thru, a key in the window) sounds from the first frame of the next
+  // block the audio side asks for.
+  rig.sampler->voices().SamplerAllSoundsOff(0);
+  rig.render(256);
+  ASSERT_EQ(rig.out[rig.out.size() - 2], 0);
+  rig.noteOn(0, 60);
+  rig.render(256);
+  EXPECT_NE(rig.out[rig.out.size() - 2 * 256], 0);
 }
 
 }  // namespace
