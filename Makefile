@@ -37,7 +37,7 @@ test-sanitize: setup
 
 # The tests whose code runs on more than one thread, under ThreadSanitizer. The JACK tests are
 # left out: libjack is not instrumented, and its hand-overs between clients look like races.
-TSAN_TESTS ?= Player|Recording|OutputOwner|EditFrame|Capture|MidiDevices|StreamReadAhead|SamplerContent
+TSAN_TESTS ?= Player|Recording|OutputOwner|EditFrame|Capture|MidiDevices|StreamReadAhead|SamplerContent|SamplerEngineThreads|ReadAheadSource
 test-tsan: setup
 	@$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVUVI_TSAN=ON -DDAVUVI_BENCH=OFF >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target davuvi_tests
@@ -55,6 +55,7 @@ bench: setup
 	@cmake --build build-release -j $(JOBS)
 	build-release/bench/davuvi_bench
 	scripts/bench_cli_info.sh build-release
+	scripts/bench_render.sh build-release
 
 # Runs every fuzz target, one after the other, each for FUZZ_SECONDS, from its seeds in
 # fuzz/seeds/<target> and what it kept from earlier runs in build-fuzz/corpus/<target>; the MIDI

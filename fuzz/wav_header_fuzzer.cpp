@@ -55,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const davuvi::WavFileData file = davuvi::DecodeWavFile(bytes);
   if (file.error == davuvi::WavReadError::None) {
     const std::size_t held = size - davuvi::kWavHeaderSize;
-    const std::size_t expected =
-        std::min<std::uint64_t>(file.header.dataLengthFromRiff(), held) / 2;
+    // Whole frames of what the header claims, never more than the file holds.
+    const std::size_t frameBytes = 2u * file.header.channels;
+    const std::size_t length = std::min<std::uint64_t>(file.header.dataLengthFromRiff(), held);
+    const std::size_t expected = (length - length % frameBytes) / 2;
     if (file.samples.size() != expected) std::abort();
     const auto written = davuvi::EncodeWavFile(file.header.channels, file.samples);
     if (std::memcmp(written.data() + davuvi::kWavHeaderSize, data + davuvi::kWavHeaderSize,

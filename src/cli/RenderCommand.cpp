@@ -9,11 +9,8 @@
 #include "cli/Commands.h"
 #include "cli/PlaybackOptions.h"
 #include "cli/SignalWatcher.h"
-#include "playback/EventOutput.h"
-#include "playback/Player.h"
-#include "playback/PlayerClock.h"
 #include "sampler/ReadInstrumentGroup.h"
-#include "sampler/RenderSampler.h"
+#include "sampler/SongRenderer.h"
 #include "song/Song.h"
 
 namespace davuvi::cli {
@@ -49,12 +46,6 @@ class TerminalProgress final : public RenderListener {
   void renderStatus(std::string_view) override {}
 };
 
-class MessageListener final : public PlayerListener {
- public:
-  void showMessage(std::string_view text) override { message = text; }
-  std::string message;
-};
-
 int RunRender(const CommandArguments& arguments, CommandContext& context) {
   const std::filesystem::path songPath = arguments.positional[0];
   const auto song = std::make_unique<Song>();
@@ -85,36 +76,29 @@ int RunRender(const CommandArguments& arguments, CommandContext& context) {
   }
 
   RenderSetup setup;
-  setup.group = group ? &*group : nullptr;
   for (std::size_t channel = 0; channel < 16; ++channel) setup.routed[channel] = (*routed)[channel];
   setup.songDirectory = std::filesystem::absolute(songPath).parent_path();
   setup.output = arguments.positional[1];
-  setup.mixer = MixerSettingsFrom(context.settings);
   setup.endTick = range->endTick;
   TerminalProgress progress;
-  RenderSampler sampler(*song, setup, &progress);
 
-  OutputMonitor monitor;
-  ThreadSleeper sleeper;
-  EventOutput output(monitor, sleeper);
-  MessageListener messages;
-  Player player(*song, output, &messages, &sampler);
+  // The render plays the song as play does, through the same output path, with no device and no
+  // waiting: only the Virtual Sampler hears it.
+  SongRenderer renderer(
+      *song, group ? std::make_shared<const InstrumentGroup>(std::move(*group)) : nullptr, setup,
+      context.settings, &progress);
   // A signal stops the render as Stop does, so the file is completed with its lengths.
-  const SignalWatcher signals([&player] { player.stopRun(); });
-  VirtualPlayerClock clock;
-  PlayerSettings settings = PlayerSettingsFrom(context.settings);
-  RunRequest request{
-      .kind = RunKind::Render, .startTick = range->startTick, .endTick = range->endTick};
-  player.runHere(request, settings, clock);
+  const SignalWatcher signals([&renderer] { renderer.stop(); });
+  const RenderOutcome outcome = renderer.run(range->startTick);
   EndProgress();
 
-  if (!sampler.waveOnError().empty()) PrintError(sampler.waveOnError());
-  if (!sampler.hasStreams()) {
-    PrintError(messages.message.empty() ? std::string(kNothingToRender) : messages.message);
+  if (!outcome.waveOnError.empty()) PrintError(outcome.waveOnError);
+  if (!outcome.somethingToRender) {
+    PrintError(outcome.message.empty() ? std::string(kNothingToRender) : outcome.message);
     return kExitFailed;
   }
-  if (!sampler.result().ok) {
-    PrintError(sampler.result().error);
+  if (!outcome.result.ok) {
+    PrintError(outcome.result.error);
     return kExitFailed;
   }
   return signals.exitStatus(kExitDone);

@@ -98,26 +98,20 @@ void CMidiThread::requestStop() {
 
 void CMidiThread::run() {
   // The run holds the output from start-up to clean-up: what others send meanwhile is taken at
-  // each tick. A render sends nothing while it mixes, so it lets go meanwhile.
-  {
-    EventOutput::Hold hold(output_);
-    startUp();
-    if (request_.kind != RunKind::Render) {
-      play();
-      cleanUp();
-      return;
-    }
-  }
-  if (sampler_ && sampler_->hasStreams() && !stopRequest_.load()) sampler_->render(stopRequest_);
+  // each tick. A render is played like any run, on its virtual clock, with the sampler making
+  // the sound up to each moment the player reaches.
   EventOutput::Hold hold(output_);
+  startUp();
+  if (request_.kind != RunKind::Render || (sampler_ && sampler_->hasStreams())) play();
   cleanUp();
 }
 
 void CMidiThread::startUp() {
   const bool render = request_.kind == RunKind::Render;
-  const bool samplerContent = sampler_ != nullptr && sampler_->holdsContent();
+  // WaveOns have anchors with or without an instrument group; the sampler knows which notes'
+  // samples have one.
   ShiftSources sources;
-  if (samplerContent) {
+  if (sampler_ != nullptr) {
     sources.isRouted = [this](int channel) { return sampler_->isRouted(channel); };
     sources.anchorMs = [this](const Event& event) { return sampler_->anchorMs(event); };
   }
@@ -142,7 +136,7 @@ void CMidiThread::startUp() {
     listener_->countInOpened();
     if (recording_) recording_->begin();
   }
-  if (!render && sampler_ && sampler_->hasStreams()) sampler_->startAudio();
+  if (sampler_ && sampler_->hasStreams()) sampler_->startAudio();
 
   if (settings_.karaoke && request_.kind != RunKind::Record && settings_.songTextTrack >= 1 &&
       settings_.songTextTrack <= kTrackSlots) {
@@ -207,14 +201,16 @@ void CMidiThread::preScan(const DeviceState& startState) {
 }
 
 void CMidiThread::chaseAt(const DeviceState& songState, bool firstIsModeReset) {
-  if (!settings_.determine || request_.kind == RunKind::Render) return;
+  // A render has no device to spare: the sampler alone takes the song state, at once.
+  const bool render = request_.kind == RunKind::Render;
+  if (!settings_.determine && !render) return;
   if (firstIsModeReset) {
     ChaseSkippedForModeReset(output_);
     return;
   }
   output_.setPlayerStamp(song_.TickToMs(request_.startTick));
   Chase(songState, output_,
-        {.delayMs = settings_.detsenddelay,
+        {.delayMs = render ? 0 : settings_.detsenddelay,
          .tick = static_cast<std::int64_t>(request_.startTick),
          .abort = &abortPreScan_});
 }
@@ -265,7 +261,14 @@ void CMidiThread::play() {
     if (stopRequest_.load()) break;
     if (processed > 0) listener_->load(std::min(18, 2 * processed));
     if (restarted) continue;
-    clock_.waitUntil(WholeMs(song_.TickToMs(currentTick_.load())), stopRequest_);
+    const std::int64_t nextMs = WholeMs(song_.TickToMs(currentTick_.load()));
+    // Everything before the next tick has been sent: the render makes the sound up to there.
+    if (request_.kind == RunKind::Render && sampler_ &&
+        !sampler_->renderUntil(static_cast<double>(nextMs))) {
+      rangeEnded_ = true;
+      break;
+    }
+    clock_.waitUntil(nextMs, stopRequest_);
   }
 }
 
@@ -332,7 +335,9 @@ bool CMidiThread::playTick(std::uint32_t tick) {
     if (request_.previewMode == 1 && request_.previewInterval > 0 &&
         next % request_.previewInterval == 0)
       listener_->previewInterval(next);
-  } else if (request_.kind == RunKind::Play && next >= request_.endTick) {
+  } else if ((request_.kind == RunKind::Play || request_.kind == RunKind::Render) &&
+             next >= request_.endTick) {
+    rangeEnded_ = true;
     stopRequest_.store(true);
   }
   if (!countIn_.load() && onBeat) listener_->beat(tick);
@@ -401,7 +406,7 @@ void CMidiThread::cleanUp() {
   // The run has ended when its last messages have left, not merely been handed to the port.
   if (MidiOutputPort* port = output_.port()) port->waitUntilSent(kPortPatience);
   output_.monitor().addLine("END OF SEQUENCE");
-  if (sampler_ && sampler_->hasStreams()) sampler_->stopAudio();
+  if (sampler_ && sampler_->hasStreams()) sampler_->stopAudio(rangeEnded_);
 }
 
 }  // namespace davuvi

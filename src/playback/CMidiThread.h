@@ -106,6 +106,7 @@ class CMidiThread {
   // Where song time 0 lies on the steady clock, in its nanoseconds; 0 while no real clock runs.
   std::atomic<std::int64_t> songZeroNs_{0};
   bool loopEndReached_ = false;
+  bool rangeEnded_ = false;  // the run reached the end of its range (not Stop)
   bool previewEndTold_ = false;
   bool karaokeOpen_ = false;
 

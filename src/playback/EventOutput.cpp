@@ -231,6 +231,8 @@ void EventOutput::sendController(int channel, int index, int value, bool send, s
   if (observer_) observer_->controllerChanged(channel, index, value);
 
   const int number = ControllerNumberOfIndex(static_cast<std::uint8_t>(index));
+  if (send && routed(channel) && index == ControllerIndex::kSustain)
+    sampler_->SamplerSustainChanged(channel, releaseTick_.load());
   if (send && routed(channel)) {
     bool toSampler = true;
     if (index == ControllerIndex::kMainVolume || index == ControllerIndex::kExpression)
@@ -385,6 +387,8 @@ void EventOutput::sendSysex(std::span<const std::uint8_t> data, std::int64_t tic
     enterMode(*entry);
   const int changed = ApplyPartModeMessage(device_, kind, data);
   if (changed >= 0 && observer_) observer_->drumStatusChanged(changed);
+  // A part that becomes a drum part (or melodic again) plays other samples.
+  if (changed >= 0 && routed(changed)) sampler_->UpdateSamplerContent();
 
   // F0 and the stored bytes, in a buffer kept from message to message.
   sysexMessage_.resize(data.size() + 1);

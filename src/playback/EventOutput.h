@@ -102,6 +102,9 @@ class EventOutput {
   // The player's song time for what it sends next, and the tick whose tempo times a sampler
   // note's release (the start of the measure the position display shows).
   void setPlayerStamp(double songMs) { playerStampMs_.store(songMs); }
+  // The song time the message being sent is stamped with (kSendNow: at once); the holder's, for
+  // the sampler to place what a message does.
+  double sendingStampMs() const { return stampMs_; }
   double playerStamp() const { return playerStampMs_.load(); }
   void setReleaseTick(std::uint32_t tick) { releaseTick_.store(tick); }
 

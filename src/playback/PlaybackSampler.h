@@ -39,13 +39,18 @@ class PlaybackSampler {
   virtual void preScanEvent(const Event& event, int track, const DeviceState& songState) {
     (void)event, (void)track, (void)songState;
   }
+  // Whether the run gives the sampler anything to play: WaveOn streams, or notes on its channels.
   virtual bool hasStreams() const { return false; }
   // Starts the audio side and waits until it is ready; the music starts right after.
   virtual void startAudio() {}
-  virtual void stopAudio() {}
-  // A render run: mixes everything queued into the output file as fast as it can, until the end
-  // of the range or stop.
-  virtual void render(const std::atomic<bool>& stop) { (void)stop; }
+  // A render: every message before songMs has been sent, so the sound up to there can be made.
+  // False once the render has reached its end: the run stops there.
+  virtual bool renderUntil(double songMs) {
+    (void)songMs;
+    return true;
+  }
+  // The run ends, at the end of its range or by Stop.
+  virtual void stopAudio(bool rangeEnded) { (void)rangeEnded; }
 };
 
 }  // namespace davuvi

@@ -21,6 +21,11 @@ class SamplerOutput {
   virtual void SamplerVolumeChanged(int channel) = 0;
   virtual void SamplerPanChanged(int channel) = 0;
   virtual void SamplerAllSoundsOff(int channel) = 0;
+  // The Sustain pedal (controller 64) moved; nowTick as for a note-off. A GM piano part expects
+  // released notes to ring while the pedal is down.
+  virtual void SamplerSustainChanged(int channel, std::uint32_t nowTick) {
+    (void)channel, (void)nowTick;
+  }
   virtual void UpdateSamplerContent() = 0;
   virtual void SamplerModeReset() = 0;
 };

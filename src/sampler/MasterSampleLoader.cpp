@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "sampler/OpenWaveInfo.h"
 #include "sampler/WavFile.h"
@@ -12,60 +13,35 @@ std::optional<MasterSample> LoadMasterSample(const std::filesystem::path& path) 
   const WaveInfoResult opened = OpenWaveInfo(path.string(), {});
   if (!opened.ok) return std::nullopt;
   const WaveInfo& info = opened.info;
+  if (info.heldLength > kMaxMasterDataBytes) return std::nullopt;
   WavFileReader file(path);
   if (!file.isOpen()) return std::nullopt;
 
+  const int channels = info.header.channels;
+  const std::uint32_t frameBytes = 2u * static_cast<std::uint32_t>(channels);
+  std::vector<std::uint8_t> bytes(info.heldLength);
+  // The file may have become shorter since it was looked at: what is read counts.
+  std::size_t read = file.readAt(kWavHeaderSize, bytes);
+  read -= read % frameBytes;
+  std::vector<std::int16_t> samples(read / 2);
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+
+  std::optional<SampleLoop> loop;
+  const FviContents& fvi = info.fvi;  // its loop lies on frames inside the data
+  if (fvi.hasLoop())
+    loop = SampleLoop{(fvi.loopStart - std::int64_t{kWavHeaderSize}) / frameBytes,
+                      (fvi.loopEnd - std::int64_t{kWavHeaderSize}) / frameBytes};
+
   MasterSample master;
   master.fileName = path.string();
-  master.channels = info.header.channels;
-  master.relativeVolume = info.fvi.relativeVolume;
-  const std::uint32_t frameBytes = master.channels * 2u;
-  // Offsets in a .wav are 32-bit.
-  const std::uint64_t dataEnd =
-      std::min<std::uint64_t>(std::uint64_t{kWavHeaderSize} + info.dataLength, UINT32_MAX);
-  const FviContents& fvi = info.fvi;
-  // A loop that does not lie inside the data (end not behind start) would never reach its end;
-  // such a sample plays unlooped.
-  master.looping = fvi.hasLoop() && fvi.loopStart >= static_cast<std::int32_t>(kWavHeaderSize) &&
-                   fvi.loopEnd > fvi.loopStart &&
-                   static_cast<std::uint64_t>(fvi.loopEnd) <= dataEnd;
+  master.channels = static_cast<std::uint16_t>(channels);
+  master.relativeVolume = fvi.relativeVolume;
+  master.sound = SampleData::FromFrames(samples, channels, loop);
+  master.looping = master.sound->looping();
   master.loopStart = master.looping ? static_cast<std::uint32_t>(fvi.loopStart) : kWavHeaderSize;
   master.end = master.looping ? static_cast<std::uint32_t>(fvi.loopEnd)
-                              : static_cast<std::uint32_t>(dataEnd);
-  master.ringPosition = 0;
-
-  if (!master.looping && info.dataLength <= kMasterDataBytes) {
-    // Short and unlooped: all of it in memory. A file shorter than its header says holds less.
-    master.data.resize(info.dataLength);
-    std::size_t read = file.readAt(kWavHeaderSize, master.data);
-    read -= read % frameBytes;
-    master.data.resize(read);
-    master.resident = true;
-    master.end = kWavHeaderSize + static_cast<std::uint32_t>(read);
-    master.readOffset = master.end;
-    master.endCountdown = read <= kRingHalfBytes ? 1 : 2;
-    return master;
-  }
-
-  // Streamed: the first two halves of the ring. Bytes the file lacks stay silent.
-  master.data.assign(kMasterDataBytes, 0);
-  const std::uint32_t firstRun = std::min(kMasterDataBytes, master.end - kWavHeaderSize);
-  file.readAt(kWavHeaderSize, std::span(master.data).first(firstRun));
-  std::uint32_t filled = firstRun;
-  std::uint32_t position = kWavHeaderSize + firstRun;
-  if (master.looping) {
-    // The loop lies wholly in what was read: repeat it from memory until the ring is full.
-    while (filled < kMasterDataBytes) {
-      if (position == master.end) position = master.loopStart;
-      const std::uint32_t from = position - kWavHeaderSize;
-      const std::uint32_t run = std::min(kMasterDataBytes - filled, master.end - position);
-      std::copy_n(master.data.begin() + from, run, master.data.begin() + filled);
-      filled += run;
-      position += run;
-    }
-    if (position == master.end) position = master.loopStart;
-  }
-  master.readOffset = position;
+                              : kWavHeaderSize + static_cast<std::uint32_t>(read);
   return master;
 }
 

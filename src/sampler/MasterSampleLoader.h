@@ -1,7 +1,6 @@
 #pragma once
-// Loading one sample into memory as a master: the whole sample when it is short and not looped,
-// otherwise the first 262144 bytes (filled through the loop when looped) from which streaming
-// voices go on.
+// Loading one sample into memory as a master: all of its frames the file holds, with the guard
+// frames the engine's interpolator reads around the start, the end and the loop seam.
 
 #include <filesystem>
 #include <optional>
@@ -10,8 +9,11 @@
 
 namespace davuvi {
 
-// Nothing when the .wav cannot be used (missing, unreadable or of another format); the group
-// reader has already told the user why.
+// Samples longer than this many bytes of data are not loaded.
+inline constexpr std::uint32_t kMaxMasterDataBytes = 1u << 29;
+
+// Nothing when the .wav cannot be used (missing, not a regular file, unreadable or of another
+// format); the group reader has already told the user why.
 std::optional<MasterSample> LoadMasterSample(const std::filesystem::path& path);
 
 }  // namespace davuvi

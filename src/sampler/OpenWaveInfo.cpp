@@ -1,5 +1,8 @@
 #include "sampler/OpenWaveInfo.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "sampler/WavFile.h"
 
 namespace davuvi {
@@ -52,6 +55,43 @@ std::string CantUseWaveText(std::string_view name) {
   return text;
 }
 
+std::string WavProblemText(WavProblem problem, std::string_view name) {
+  if (problem != WavProblem::DataNotAt44) return CantUseWaveText(name);
+  std::string text = "Can't use wave file ";
+  text += name;
+  text +=
+      "\n\nIts sample data does not start at byte 44: another chunk comes before it."
+      "\nMIDI Davuvi only plays WAV files whose data follows the 44-byte header.";
+  return text;
+}
+
+void SanitizeFvi(FviContents& fvi, std::uint32_t heldLength, std::uint32_t frameBytes) {
+  fvi.relativeVolume = std::clamp(fvi.relativeVolume, -100, 1000);
+  fvi.key = std::clamp(fvi.key, 0, 127);
+  if (!(fvi.tempo > 0.0) || !std::isfinite(fvi.tempo)) fvi.tempo = 120.0;
+  const std::int64_t first = kWavHeaderSize;
+  const std::int64_t end = first + heldLength;
+  const auto onFrame = [&](std::int32_t offset) {
+    return first + (std::int64_t{offset} - first) / frameBytes * frameBytes;
+  };
+  if (fvi.hasLoop()) {
+    const std::int64_t start = onFrame(fvi.loopStart);
+    const std::int64_t stop = onFrame(fvi.loopEnd);
+    if (fvi.loopStart < first || fvi.loopEnd > end || stop <= start) {
+      fvi.loopStart = fvi.loopEnd = -1;
+    } else {
+      fvi.loopStart = static_cast<std::int32_t>(start);
+      fvi.loopEnd = static_cast<std::int32_t>(stop);
+    }
+  }
+  if (fvi.anchor != -1) {
+    if (fvi.anchor < first || fvi.anchor >= end)
+      fvi.anchor = -1;
+    else
+      fvi.anchor = static_cast<std::int32_t>(onFrame(fvi.anchor));
+  }
+}
+
 WaveInfoResult OpenWaveInfo(std::string_view name, const std::filesystem::path& currentDirectory,
                             WaveInfoCache* cache) {
   WaveInfoResult result;
@@ -78,18 +118,18 @@ WaveInfoResult OpenWaveInfo(std::string_view name, const std::filesystem::path& 
     return result;
   }
   std::array<std::uint8_t, kWavHeaderSize> headerBytes{};
-  // A file without a readable header, or with a channel count the mixer cannot play, is refused
-  // like any other format the sampler does not support.
-  if (wav.readAt(0, headerBytes) != headerBytes.size() ||
-      !DecodeWavHeader(headerBytes, info.header) || info.header.bitsPerSample != 16 ||
-      info.header.samplesPerSecond != kSampleRate || info.header.channels < 1 ||
-      info.header.channels > 2) {
-    result.error = CantUseWaveText(name);
+  const std::size_t headerRead = wav.readAt(0, headerBytes);
+  const WavLayout layout = InspectWav(std::span(headerBytes).first(headerRead), wav.fileSize());
+  if (layout.problem != WavProblem::None) {
+    result.error = WavProblemText(layout.problem, name);
     return result;
   }
-  info.dataLength = info.header.dataLengthFromRiff();
+  info.header = layout.header;
+  info.dataLength = layout.dataLength;
+  info.heldLength = layout.heldLength;
   // A .wav changed elsewhere after its .fvi was written: the .fvi no longer describes it.
   if (info.fvi.lengthId != -1 && !FviIsCurrent(info.fvi, info.dataLength)) info.fvi = FviContents{};
+  SanitizeFvi(info.fvi, info.heldLength, layout.frameBytes());
 
   if (cache) cache->store(name, info);
   result.ok = true;

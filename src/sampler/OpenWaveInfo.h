@@ -15,9 +15,12 @@ namespace davuvi {
 
 // The .fvi fields together with the .wav header.
 struct WaveInfo {
-  FviContents fvi;  // a default record when the .fvi is missing, not a .fvi or stale
+  // A default record when the .fvi is missing, not a .fvi or stale; its loop and anchor are
+  // dropped when they do not lie on frames inside the data the file holds.
+  FviContents fvi;
   WavHeader header;
   std::uint32_t dataLength = 0;  // RIFF chunk length - 36
+  std::uint32_t heldLength = 0;  // what of it the file holds, in whole frames: what plays
   std::filesystem::path path;    // where the .wav was found
 };
 
@@ -53,12 +56,21 @@ std::filesystem::path WaveOnFilePath(std::string_view name,
                                      const std::filesystem::path& currentDirectory);
 
 // The wave info of name, a WaveOn file name or a master sample's path. With a cache (the
-// pre-scan's), a name found there is answered at once and a new result is stored.
+// pre-scan's), a name found there is answered at once and a new result is stored when there is
+// room; a full cache only costs the opening again.
 WaveInfoResult OpenWaveInfo(std::string_view name, const std::filesystem::path& currentDirectory,
                             WaveInfoCache* cache = nullptr);
 
 // The texts of a failed open.
 std::string CantOpenWaveText(std::string_view name, const std::filesystem::path& currentDirectory);
 std::string CantUseWaveText(std::string_view name);
+// The text of a .wav the sampler cannot play (a problem other than None).
+std::string WavProblemText(WavProblem problem, std::string_view name);
+
+// Keeps the .fvi's values where the sampler can use them: relative volume -100..1000 percent,
+// key 0..127, a tempo above 0; a loop or anchor that does not lie inside the data held (whole
+// frames of dataBytes from byte 44) is dropped, and one that lies between frames is moved to the
+// frame before.
+void SanitizeFvi(FviContents& fvi, std::uint32_t heldLength, std::uint32_t frameBytes);
 
 }  // namespace davuvi

@@ -1,12 +1,13 @@
 #include "sampler/ReadInstrumentGroup.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "sampler/OpenWaveInfo.h"
+#include "sampler/RegularFile.h"
 #include "sampler/WavFile.h"
 #include "sampler/WaveInfoFile.h"
+#include "song/SongText.h"
 
 namespace davuvi {
 namespace {
@@ -20,20 +21,27 @@ struct NameCheck {
   int key = 0;
 };
 
-NameCheck CheckName(const std::filesystem::path& wavPath, bool drum, int index) {
+// name: as the group names it; only a bare file name, found in the group's folder, is taken.
+NameCheck CheckName(const std::filesystem::path& folder, const std::string& name, bool drum,
+                    int index) {
   const std::string forWhat = drum ? "\nfor drum instrument #" + std::to_string(index)
                                    : "\nfor program " + std::to_string(index);
+  const std::filesystem::path wavPath = folder / name;
   NameCheck check;
-  WavFileReader wav(wavPath);
-  if (!wav.isOpen()) {
+  WavFileReader wav;
+  if (!IsBareFileName(name) || !wav.open(wavPath)) {
     check.problem = "Can't open " + wavPath.string() + forWhat +
                     ".\n\nBe sure your .wav files are in the .igr file's directory !";
     return check;
   }
-  std::array<std::uint8_t, 8> riff{};
-  wav.readAt(0, riff);
-  const std::uint32_t riffLength = std::uint32_t{riff[4]} | std::uint32_t{riff[5]} << 8 |
-                                   std::uint32_t{riff[6]} << 16 | std::uint32_t{riff[7]} << 24;
+  std::array<std::uint8_t, kWavHeaderSize> header{};
+  const WavLayout layout =
+      InspectWav(std::span(header).first(wav.readAt(0, header)), wav.fileSize());
+  if (layout.problem != WavProblem::None) {
+    check.problem = WavProblemText(layout.problem, wavPath.string()) + forWhat + "." + kSkippedThis;
+    return check;
+  }
+  const std::uint32_t riffLength = layout.header.riffLength;
 
   const std::filesystem::path fviPath = FviPathFor(wavPath);
   WavFileReader fviFile(fviPath);
@@ -66,6 +74,11 @@ NameCheck CheckName(const std::filesystem::path& wavPath, bool drum, int index) 
         fviPath.string() + forWhat + marked + "\nPlease check wave info settings." + kSkippedThis;
     return check;
   }
+  if (!drum && (fvi->key < 0 || fvi->key > 127)) {
+    check.problem = fviPath.string() + forWhat + " gives the key " + std::to_string(fvi->key) +
+                    ", which no MIDI note has (0 to 127)." + kSkippedThis;
+    return check;
+  }
   check.key = fvi->key;
   return check;
 }
@@ -74,16 +87,14 @@ NameCheck CheckName(const std::filesystem::path& wavPath, bool drum, int index) 
 
 std::optional<InstrumentGroup> ReadInstrumentGroup(const std::filesystem::path& path,
                                                    Prompter& prompter) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const auto bytes = ReadRegularFile(path);
+  if (!bytes) {
     prompter.showMessage("Can't open instrument group file : \n\n" + path.string(), kSamplerCaption,
                          Icon::Exclamation);
     return std::nullopt;
   }
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                        std::istreambuf_iterator<char>()};
   // A file that ends before its last drum entry is as unusable as one with the wrong magic.
-  const IgrParseResult parsed = ParseInstrumentGroup(bytes);
+  const IgrParseResult parsed = ParseInstrumentGroup(*bytes);
   if (parsed.error != IgrParseError::None) {
     prompter.showMessage("No .igr file of MIDI Davuvi or file corrupt..", kSamplerCaption,
                          Icon::Exclamation);
@@ -100,7 +111,7 @@ std::optional<InstrumentGroup> ReadInstrumentGroup(const std::filesystem::path& 
   };
   for (int program = 0; program < kPrograms; ++program) {
     for (const std::string& name : parsed.names.programs[program]) {
-      const NameCheck result = CheckName(folder / name, false, program);
+      const NameCheck result = CheckName(folder, name, false, program);
       if (result.problem) {
         if (cancelled(result)) return std::nullopt;
         continue;
@@ -111,7 +122,7 @@ std::optional<InstrumentGroup> ReadInstrumentGroup(const std::filesystem::path& 
   }
   for (int key = 0; key < kDrumKeys; ++key) {
     for (const std::string& name : parsed.names.drums[key]) {
-      const NameCheck result = CheckName(folder / name, true, key);
+      const NameCheck result = CheckName(folder, name, true, key);
       if (result.problem) {
         if (cancelled(result)) return std::nullopt;
         continue;

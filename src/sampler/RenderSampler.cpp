@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
-#include "sampler/SampleLookup.h"
 #include "song/Song.h"
 
 namespace davuvi {
@@ -13,91 +13,91 @@ namespace {
 // The length a WaveOn carries when it plays its whole wave.
 constexpr std::uint32_t kWholeWave = 0xFFFFFFFF;
 constexpr std::int64_t kNever = std::numeric_limits<std::int32_t>::max();
-constexpr int kDrumPanParameter = 6;
-constexpr int kReleaseNrpn = 7;
-constexpr int kXgReleaseController = 24;
 
 std::int32_t Position(std::int64_t clock) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(clock, 0, kNever));
 }
 
-SamplerChannelView ViewOf(const DeviceState& state, const std::array<bool, kMidiChannels>& routed) {
-  SamplerChannelView view;
-  view.mode = state.deviceMode();
-  for (int channel = 0; channel < kMidiChannels; ++channel) {
-    view.program[channel] = state.program[channel];
-    view.drumPart[channel] = state.drumPart[channel];
-    view.routed[channel] = routed[channel];
-  }
-  for (int set = 0; set < kDrumSets; ++set) view.sfxKit[set] = state.sfxKit[set] != 0;
-  return view;
-}
-
 }  // namespace
 
-RenderSampler::RenderSampler(const Song& song, RenderSetup setup, RenderListener* listener)
-    : song_(song), setup_(std::move(setup)), listener_(listener) {}
+RenderSampler::RenderSampler(const Song& song, Sampler& sampler, RenderSetup setup,
+                             RenderListener* listener)
+    : song_(song), sampler_(sampler), setup_(std::move(setup)), file_(sampler.engine(), listener) {
+  sampler_.voices().setSynchronousContent(true);
+  sampler_.voices().setSong(&song_);
+  for (int channel = 0; channel < kMidiChannels; ++channel)
+    sampler_.voices().setRouted(channel, setup_.routed[channel]);
+}
+
+bool RenderSampler::holdsContent() const {
+  return sampler_.content().contentLoaded();
+}
 
 std::int64_t RenderSampler::clockOfTick(std::uint64_t tick) const {
-  return OutputClockOfMs(song_.TickToMs(static_cast<std::int64_t>(tick)));
+  return FrameOfMs(song_.TickToMs(static_cast<std::int64_t>(tick))) * kOutputBytesPerFrame;
 }
 
 const WaveInfo* RenderSampler::waveInfo(std::string_view name, bool isWaveOn) {
   if (const WaveInfo* known = cache_.find(name)) return known;
+  if (const auto found = moreInfos_.find(name); found != moreInfos_.end()) return &found->second;
   const WaveInfoResult result = OpenWaveInfo(name, setup_.songDirectory, &cache_);
   if (!result.ok) {
     if (isWaveOn && waveOnError_.empty()) waveOnError_ = result.error;
     return nullptr;
   }
-  return cache_.find(name);
+  // The cache only saves opening a file again: a full one never keeps a wave from playing.
+  if (const WaveInfo* stored = cache_.find(name)) return stored;
+  return &moreInfos_.emplace(std::string(name), result.info).first->second;
 }
 
 double RenderSampler::anchorMs(const Event& event) {
-  const WaveInfo* info = nullptr;
-  double stretch = 1.0;
-  if (event.type() == EventType::WaveOn && isRouted(event.channel())) {
-    info = waveInfo(event.waveFile(), true);
-    stretch = event.stretchFactor();
+  if (!IsChannelStatus(event.status) || !isRouted(event.channel())) return 0.0;
+  if (event.type() == EventType::WaveOn) {
+    const WaveInfo* info = waveInfo(event.waveFile(), true);
+    return info != nullptr
+               ? AnchorMsOf(*info, event.stretchFactor() > 0 ? event.stretchFactor() : 1.0)
+               : 0.0;
   }
-  if (info == nullptr || info->fvi.anchor < 0) return 0.0;
-  const int channels = std::max<int>(1, info->header.channels);
-  return ((info->fvi.anchor - 44) / 2.0 / 44100.0 * 1000.0) / channels * stretch;
+  if (event.type() != EventType::NoteOn) return 0.0;
+  const auto group = sampler_.content().group();
+  if (!group) return 0.0;
+  // Asked before the run moves any Event: the song is walked once, its Events where they are.
+  if (!noteAnchors_.built())
+    noteAnchors_.build(
+        song_, *group, [this](int channel) { return isRouted(channel); },
+        [this](std::string_view name) { return waveInfo(name, false); });
+  return noteAnchors_.anchorMs(event);
 }
 
-void RenderSampler::beginPreScan(const DeviceState& songState, std::uint32_t startTick, bool) {
-  input_ = std::make_shared<StreamMixInput>();
-  cache_.clear();
+void RenderSampler::beginPreScan(const DeviceState&, std::uint32_t startTick, bool) {
+  streams_ = std::make_shared<WaveOnList>();
+  noteAnchors_.clear();
+  notes_ = 0;
   waveOnError_.clear();
+  startTick_ = startTick;
   startClock_ = clockOfTick(startTick);
-  for (int channel = 0; channel < kMidiChannels; ++channel) {
-    ChannelParams& start = input_->startValues[channel];
-    start.mainVolume = songState.controllers[channel][5];
-    start.balance = songState.controllers[channel][6];
-    start.pan = songState.controllers[channel][7];
-    start.expression = songState.controllers[channel][8];
-    start.bendRange = songState.rpn[channel][kRpnPitchBendSensitivity];
-    start.pitchWheel = PitchWheelValue(songState.wheelLsb[channel], songState.wheelMsb[channel]);
-  }
+  // The samples of the channels' programs as the run begins; the program changes of the chase
+  // and of the song load theirs as they come.
+  sampler_.voices().UpdateSamplerContent();
 }
 
-void RenderSampler::addStream(const Event& event, int track, const WaveInfo& info, double stretch,
-                              int gain, std::int64_t stopTick, std::int64_t fadeTick, int drumPan) {
+void RenderSampler::addStream(const Event& event, int track, const WaveInfo& info) {
   WaveOnStream stream;
   stream.channels = info.header.channels;
-  if (info.fvi.hasLoop() && info.fvi.loopEnd > info.fvi.loopStart) {
+  if (info.fvi.hasLoop()) {
     stream.loopStart = info.fvi.loopStart;
     stream.loopEnd = info.fvi.loopEnd;
   }
-  stream.dataLength = static_cast<std::int32_t>(info.dataLength);
-  stream.stretch = stretch;
+  stream.dataLength = static_cast<std::int32_t>(std::min<std::uint32_t>(info.heldLength, kNever));
+  stream.stretch = event.stretchFactor() > 0 ? event.stretchFactor() : 1.0;
   const std::int64_t start = clockOfTick(event.tick);
-  stream.fadeStartPosition =
-      fadeTick < 0 ? kNever : Position(clockOfTick(static_cast<std::uint64_t>(fadeTick)));
-  stream.stopPosition =
-      stopTick < 0 ? kNever : Position(clockOfTick(static_cast<std::uint64_t>(stopTick)));
+  const std::int64_t end =
+      event.length == kWholeWave ? -1 : std::int64_t{event.tick} + event.length;
+  stream.fadeStartPosition = stream.stopPosition =
+      end < 0 ? kNever : Position(clockOfTick(static_cast<std::uint64_t>(end)));
   if (stream.stopPosition <= startClock_) return;
   // A stream that began before the start point starts there, that far into its data.
-  const double bytesPerOutputFrame = stream.channels * 2.0 / stretch;
+  const double bytesPerOutputFrame = stream.channels * 2.0 / stream.stretch;
   if (start < startClock_) {
     stream.initialPosition = static_cast<double>(startClock_ - start) / 4.0 * bytesPerOutputFrame;
     if (stream.loopStart < 0 && stream.initialPosition >= stream.dataLength) return;
@@ -105,89 +105,76 @@ void RenderSampler::addStream(const Event& event, int track, const WaveInfo& inf
   stream.startPosition = stream.startPositionCopy = Position(std::max(start, startClock_));
   stream.midiChannel = event.channel();
   stream.trackIndex = track;
-  stream.gainLeft = stream.gainRight = gain;
-  // A drum note is panned by its key's drum-map pan.
-  if (drumPan >= 0 && drumPan < 64) stream.gainRight = stream.gainRight * drumPan / 64;
-  if (drumPan > 64) stream.gainLeft = stream.gainLeft * (128 - drumPan) / 64;
+  stream.gainLeft = stream.gainRight =
+      static_cast<int>((info.fvi.relativeVolume + 100) / 100.0 * event.data2);
   stream.fileName = info.path.string();
-  if (input_->streams.capacity() == input_->streams.size())
-    input_->streams.reserve(input_->streams.size() + 500);
-  input_->streams.push_back(std::move(stream));
+  if (streams_->capacity() == streams_->size()) streams_->reserve(streams_->size() + 500);
+  streams_->push_back(std::move(stream));
 }
 
-void RenderSampler::queueParams(const Event& event) {
-  const int channel = event.channel();
-  const std::int32_t position = Position(clockOfTick(event.tick));
-  ChannelParamQueue& queue = input_->queues[channel];
-  switch (event.type()) {
-    case EventType::ContrChg:
-      if (event.data1 == ControllerIndex::kMainVolume)
-        queue.append(position, ChannelParamKind::MainVolume, event.data2);
-      if (event.data1 == ControllerIndex::kPanorama)
-        queue.append(position, ChannelParamKind::Pan, event.data2);
-      if (event.data1 == ControllerIndex::kBalance)
-        queue.append(position, ChannelParamKind::Balance, event.data2);
-      if (event.data1 == ControllerIndex::kExpression)
-        queue.append(position, ChannelParamKind::Expression, event.data2);
-      break;
-    case EventType::RPN:
-      if (event.data1 == kRpnPitchBendSensitivity)
-        queue.append(position, ChannelParamKind::BendRange, event.data2);
-      break;
-    case EventType::PitchBend:
-      queue.append(position, ChannelParamKind::PitchWheel,
-                   PitchWheelValue(event.data1, event.data2));
-      break;
-    default:
-      break;
-  }
-}
-
-void RenderSampler::preScanEvent(const Event& event, int track, const DeviceState& songState) {
+void RenderSampler::preScanEvent(const Event& event, int track, const DeviceState&) {
   if (!IsChannelStatus(event.status) || !isRouted(event.channel())) return;
-  queueParams(event);
+  if (song_.track(track).muted) return;
   if (event.type() == EventType::WaveOn) {
-    const WaveInfo* info = waveInfo(event.waveFile(), true);
-    if (info == nullptr) return;
-    const double stretch = event.stretchFactor() > 0 ? event.stretchFactor() : 1.0;
-    const int gain = static_cast<int>((info->fvi.relativeVolume + 100) / 100.0 * event.data2);
-    const std::int64_t end =
-        event.length == kWholeWave ? -1 : std::int64_t{event.tick} + event.length;
-    addStream(event, track, *info, stretch, gain, end, end, -1);
+    if (const WaveInfo* info = waveInfo(event.waveFile(), true)) addStream(event, track, *info);
     return;
   }
-  if (event.type() != EventType::NoteOn || setup_.group == nullptr || event.data2 == 0) return;
-  const SamplerChannelView view = ViewOf(songState, setup_.routed);
-  const auto choice = SampleLookup(setup_.group, view, event.channel(), event.data1);
-  if (!choice) return;
-  const WaveInfo* info = waveInfo(choice->fileName, false);
-  if (info == nullptr) return;
-  const int gain = static_cast<int>((info->fvi.relativeVolume + 100) / 100.0 * event.data2);
-  const std::int64_t noteEnd = std::int64_t{event.tick} + std::max<std::uint32_t>(event.length, 1);
-  std::int64_t stop = noteEnd;
-  int drumPan = -1;
-  if (view.isDrumChannel(event.channel())) {
-    const int set = songState.drumPart[event.channel()];
-    if (set >= 1 && set <= kDrumSets)
-      drumPan = songState.drumMap[set - 1][event.data1][kDrumPanParameter];
-  } else {
-    const int channel = event.channel();
-    const int rt = ReleaseValue(songState.deviceMode(), songState.nrpn[channel][kReleaseNrpn],
-                                songState.controllers[channel][kXgReleaseController]);
-    stop += ReleaseTicks(songState.program[channel], rt, song_.ticksPerQuarter);
-  }
-  addStream(event, track, *info, choice->keyRatio, gain, stop, noteEnd, drumPan);
+  if (event.type() == EventType::NoteOn && event.data2 > 0 && event.tick >= startTick_ &&
+      holdsContent())
+    ++notes_;
 }
 
-void RenderSampler::render(const std::atomic<bool>& stop) {
-  FileBlockSource source;
-  RenderJob job;
-  job.output = setup_.output;
-  job.input = input_;
-  job.settings = setup_.mixer;
-  job.startClock = startClock_;
-  job.endClock = RenderEndClockOfMs(song_.TickToMs(setup_.endTick));
-  result_ = RenderToWave(job, source, listener_, &stop);
+bool RenderSampler::playsOutputFile() const {
+  std::error_code error;
+  if (!std::filesystem::exists(setup_.output, error)) return false;
+  std::set<std::string> files;
+  for (const WaveOnStream& stream : *streams_) files.insert(stream.fileName);
+  if (const auto group = sampler_.content().group()) {
+    for (const auto& samples : group->programs)
+      for (const InstrumentSample& sample : samples) files.insert(sample.path.string());
+    for (const auto& drum : group->drums)
+      if (drum) files.insert(drum->string());
+  }
+  for (const std::string& file : files)
+    if (std::filesystem::equivalent(file, setup_.output, error)) return true;
+  return false;
+}
+
+void RenderSampler::startAudio() {
+  result_ = RenderResult{};
+  if (playsOutputFile()) {
+    result_.error =
+        "Can't create wave file " + setup_.output.string() + "\n\nThe song plays this file.";
+    return;
+  }
+  for (int track = 0; track < kTrackSlots; ++track)
+    (*mutes_)[static_cast<std::size_t>(track)].store(song_.track(track).muted);
+  const std::int64_t startFrame = startClock_ / kOutputBytesPerFrame;
+  if (!file_.begin(setup_.output, startFrame, RenderEndClockOfMs(song_.TickToMs(setup_.endTick)))) {
+    result_ = file_.result();
+    return;
+  }
+  running_ = true;
+  run_ = StreamRun{.streams = streams_, .source = &source_, .mutes = mutes_.get()};
+  EngineCommand begin;
+  begin.kind = EngineCommandKind::BeginStreams;
+  begin.run = &run_;
+  sampler_.engine().post(begin);
+  sampler_.voices().sendChannelValues();
+}
+
+bool RenderSampler::renderUntil(double songMs) {
+  return running_ && file_.advanceTo(FrameOfMs(songMs));
+}
+
+void RenderSampler::stopAudio(bool rangeEnded) {
+  if (!running_) return;
+  running_ = false;
+  file_.finish(rangeEnded);
+  // What still sounds at the end is cut, as Stop cuts it.
+  sampler_.engine().reset();
+  sampler_.voices().forgetVoices();
+  result_ = file_.result();
 }
 
 }  // namespace davuvi

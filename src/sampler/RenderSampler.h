@@ -1,45 +1,51 @@
 #pragma once
-// The sampler's side of a render run: the pre-scan turns every WaveOn of a routed channel and,
-// with an instrument group, every NoteOn of a routed channel into a stream, and queues the
-// controller changes of routed channels; the render then mixes them into the output file.
+// The sampler's side of a render run. The run is played like live playback, on a virtual clock:
+// every note, program change, controller and reset reaches the Virtual Sampler through the event
+// output's SendEvent, as when playing, and the engine makes the sound up to each moment the
+// player reaches, block by block into the output file. The pre-scan gathers the WaveOn streams
+// of routed channels (the same list live playback mixes) and counts the notes the sampler will
+// play, to know whether there is anything to render.
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "playback/PlaybackSampler.h"
-#include "sampler/InstrumentGroup.h"
+#include "sampler/NoteAnchors.h"
 #include "sampler/OpenWaveInfo.h"
 #include "sampler/RenderWriter.h"
-#include "sampler/StreamMixer.h"
+#include "sampler/Sampler.h"
 
 namespace davuvi {
 
 class Song;
 
 struct RenderSetup {
-  const InstrumentGroup* group = nullptr;    // none: only WaveOns are rendered
   std::array<bool, kMidiChannels> routed{};  // channels the sampler plays ("Smp")
   std::filesystem::path songDirectory;       // where WaveOn names without a folder are found
   std::filesystem::path output;
-  MixerSettings mixer;
   std::uint32_t endTick = 0;
 };
 
 class RenderSampler final : public PlaybackSampler {
  public:
-  RenderSampler(const Song& song, RenderSetup setup, RenderListener* listener = nullptr);
+  // The sampler's voices must be the event output's sampler for the run.
+  RenderSampler(const Song& song, Sampler& sampler, RenderSetup setup,
+                RenderListener* listener = nullptr);
 
-  bool holdsContent() const override { return setup_.group != nullptr; }
+  bool holdsContent() const override;
   bool isRouted(int channel) const override { return setup_.routed[channel]; }
   double anchorMs(const Event& event) override;
   void beginPreScan(const DeviceState& songState, std::uint32_t startTick, bool render) override;
   void preScanEvent(const Event& event, int track, const DeviceState& songState) override;
-  bool hasStreams() const override { return !input_->streams.empty(); }
-  void render(const std::atomic<bool>& stop) override;
+  bool hasStreams() const override { return !streams_->empty() || notes_ > 0; }
+  void startAudio() override;
+  bool renderUntil(double songMs) override;
+  void stopAudio(bool rangeEnded) override;
 
-  const StreamMixInput& input() const { return *input_; }
+  const WaveOnList& streams() const { return *streams_; }
   const RenderResult& result() const { return result_; }
   // The first WaveOn that could not be used, for the one message a run shows.
   const std::string& waveOnError() const { return waveOnError_; }
@@ -47,18 +53,25 @@ class RenderSampler final : public PlaybackSampler {
  private:
   std::int64_t clockOfTick(std::uint64_t tick) const;
   const WaveInfo* waveInfo(std::string_view name, bool isWaveOn);
-  // drumPan: the key's drum-map pan for a note on a drum channel, -1 otherwise.
-  void addStream(const Event& event, int track, const WaveInfo& info, double stretch, int gain,
-                 std::int64_t stopTick, std::int64_t fadeTick, int drumPan);
-  void queueParams(const Event& event);
+  void addStream(const Event& event, int track, const WaveInfo& info);
+  bool playsOutputFile() const;
 
   const Song& song_;
+  Sampler& sampler_;
   RenderSetup setup_;
-  RenderListener* listener_;
-  std::shared_ptr<StreamMixInput> input_ = std::make_shared<StreamMixInput>();
-  WaveInfoCache cache_;
+  RenderFile file_;
+  std::shared_ptr<WaveOnList> streams_ = std::make_shared<WaveOnList>();
+  std::size_t notes_ = 0;
+  std::uint32_t startTick_ = 0;
   std::int64_t startClock_ = 0;
+  WaveInfoCache cache_;
+  NoteAnchors noteAnchors_;
+  std::map<std::string, WaveInfo, std::less<>> moreInfos_;  // what no longer fits the cache
   std::string waveOnError_;
+  FileBlockSource source_;
+  std::unique_ptr<TrackMuteFlags> mutes_ = std::make_unique<TrackMuteFlags>();
+  StreamRun run_;
+  bool running_ = false;
   RenderResult result_;
 };
 

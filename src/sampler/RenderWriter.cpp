@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
 #include <vector>
 
 #include "sampler/WavFormat.h"
@@ -91,75 +90,72 @@ std::string RenderStatusText(int percent, std::string_view fileName) {
          ".       Click STOP to end at current position.";
 }
 
-namespace {
+RenderFile::RenderFile(SamplerEngine& engine, RenderListener* listener)
+    : engine_(engine), listener_(listener) {}
 
-// Whether one of the streams reads the file that the render would empty.
-bool PlaysFile(const StreamMixInput& input, const std::filesystem::path& output) {
-  std::error_code error;
-  if (!std::filesystem::exists(output, error)) return false;
-  std::set<std::string_view> checked;
-  for (const WaveOnStream& stream : input.streams) {
-    if (!checked.insert(stream.fileName).second) continue;
-    if (std::filesystem::equivalent(stream.fileName, output, error)) return true;
-  }
-  return false;
+RenderFile::~RenderFile() {
+  if (running_) finish(false);
 }
 
-}  // namespace
+bool RenderFile::begin(const std::filesystem::path& output, std::int64_t startFrame,
+                       std::int64_t endClock) {
+  result_ = RenderResult{};
+  if (!writer_.create(output)) {
+    result_.error = writer_.error();
+    return false;
+  }
+  fileName_ = output.string();
+  engine_.setFrame(startFrame);
+  startClock_ = startFrame * kOutputBytesPerFrame;
+  endClock_ = endClock;
+  block_.assign(2 * kRenderBlockFrames, 0);
+  filled_ = 0;
+  running_ = true;
+  passedEnd_ = false;
+  return true;
+}
 
-RenderResult RenderToWave(const RenderJob& job, StreamBlockSource& source, RenderListener* listener,
-                          const std::atomic<bool>* stop) {
-  RenderResult result;
-  if (!job.input || job.input->streams.empty()) {
-    result.error = kNothingToRenderMessage;
-    return result;
+bool RenderFile::writeBlock() {
+  filled_ = 0;
+  // The file can hold at most 4 GB of data; a longer range ends there.
+  if (writer_.dataLength() > std::numeric_limits<std::uint32_t>::max() - 36 - kRenderBlockBytes ||
+      !writer_.append(block_)) {
+    passedEnd_ = true;
+    return false;
   }
-  if (PlaysFile(*job.input, job.output)) {
-    result.error =
-        "Can't create wave file " + job.output.string() + "\n\nThe song plays this file.";
-    return result;
+  const std::int64_t clock = engine_.frame() * kOutputBytesPerFrame;
+  const int percent = RenderPercent(clock, startClock_, endClock_);
+  if (listener_ != nullptr)
+    listener_->renderProgress(percent, RenderSamplerText(percent),
+                              RenderStatusText(percent, fileName_));
+  if (clock > endClock_) passedEnd_ = true;
+  return !passedEnd_;
+}
+
+bool RenderFile::advanceTo(std::int64_t frame) {
+  while (running_ && !passedEnd_ && engine_.frame() < frame) {
+    const auto wanted = static_cast<std::size_t>(frame - engine_.frame());
+    const std::size_t count = std::min(wanted, kRenderBlockFrames - filled_);
+    engine_.render(std::span(block_).subspan(2 * filled_, 2 * count));
+    filled_ += count;
+    if (filled_ == kRenderBlockFrames) writeBlock();
   }
-  RenderWriter writer;
-  if (!writer.create(job.output)) {
-    result.error = writer.error();
-    return result;
-  }
-  const std::string fileName = job.output.string();
-  std::vector<std::int16_t> block(2 * kRenderBlockFrames);
-  bool writeFailed = false;
-  {
-    StreamMixer mixer(job.input, source, job.settings, job.startClock);
-    mixer.setTrackMutes(job.mutes);
-    while (true) {
-      if (stop != nullptr && stop->load()) {
-        result.stoppedByUser = true;
-        break;
-      }
-      // The file can hold at most 4 GB of data; a longer range ends there.
-      if (writer.dataLength() >
-          std::numeric_limits<std::uint32_t>::max() - 36 - kRenderBlockBytes) {
-        break;
-      }
-      mixer.mix(block);
-      if (!writer.append(block)) {
-        writeFailed = true;
-        break;
-      }
-      const int percent = RenderPercent(mixer.clock(), job.startClock, job.endClock);
-      if (listener != nullptr) {
-        listener->renderProgress(percent, RenderSamplerText(percent),
-                                 RenderStatusText(percent, fileName));
-      }
-      if (mixer.clock() > job.endClock) break;
-    }
-    mixer.closeAllStreams();
-  }
-  if (listener != nullptr) listener->renderStatus(kReadyStatus);
-  const bool finished = writer.finish();
-  result.dataLength = writer.dataLength();
-  result.ok = !writeFailed && finished;
-  if (!result.ok) result.error = writer.error();
-  return result;
+  return running_ && !passedEnd_;
+}
+
+void RenderFile::finish(bool rangeEnded) {
+  if (!running_) return;
+  // Stopped, the file ends with the last whole block; at the end of the range, with the block
+  // that passes the end.
+  if (rangeEnded)
+    while (!passedEnd_) advanceTo(engine_.frame() + static_cast<std::int64_t>(kRenderBlockFrames));
+  result_.stoppedByUser = !rangeEnded && !passedEnd_;
+  running_ = false;
+  if (listener_ != nullptr) listener_->renderStatus(kReadyStatus);
+  const bool finished = writer_.finish();
+  result_.dataLength = writer_.dataLength();
+  result_.ok = finished && writer_.error().empty();
+  if (!result_.ok) result_.error = writer_.error();
 }
 
 }  // namespace davuvi

@@ -11,11 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "sampler/StreamBlockSource.h"
-#include "sampler/StreamMixer.h"
+#include <vector>
+
+#include "sampler/SamplerEngine.h"
 
 namespace davuvi {
 
+// A render block and the output clock's step per block: 16384 frames, 65536 bytes.
+inline constexpr std::size_t kRenderBlockFrames = 16384;
 inline constexpr std::size_t kRenderBlockBytes = kRenderBlockFrames * 4;
 
 inline constexpr std::string_view kNothingToRenderMessage =
@@ -73,27 +76,50 @@ class RenderListener {
   virtual void renderStatus(std::string_view text) = 0;
 };
 
-struct RenderJob {
-  std::filesystem::path output{};
-  std::shared_ptr<const StreamMixInput> input{};
-  MixerSettings settings{};
-  std::int64_t startClock = 0;  // output clock of the start tick
-  std::int64_t endClock = 0;    // RenderEndClockOfMs of the end tick
-  const TrackMuteFlags* mutes = nullptr;
-};
-
 struct RenderResult {
   bool ok = false;
-  bool stoppedByUser = false;  // the stop request ended it before the end of the range
+  bool stoppedByUser = false;  // Stop ended it before the end of the range
   std::uint32_t dataLength = 0;
   std::string error;  // the message text when !ok
 };
 
-// Renders blocks of 16384 frames from the start clock until the clock has passed the end clock or
-// stop is set (checked between blocks), reporting progress after each block. The file is always
-// left with consistent header lengths.
-RenderResult RenderToWave(const RenderJob& job, StreamBlockSource& source, RenderListener* listener,
-                          const std::atomic<bool>* stop);
+// The render's side of the engine: asks it for the frames up to where the song has been sent,
+// block by block of 16384 frames from the start frame, appends each block to the file and
+// reports the progress, until the block that passes the end clock.
+class RenderFile {
+ public:
+  RenderFile(SamplerEngine& engine, RenderListener* listener);
+  ~RenderFile();
+  RenderFile(const RenderFile&) = delete;
+  RenderFile& operator=(const RenderFile&) = delete;
+
+  // Creates the file; endClock: RenderEndClockOfMs of the end tick. False with the error in
+  // result() when it cannot be created.
+  bool begin(const std::filesystem::path& output, std::int64_t startFrame, std::int64_t endClock);
+  // Renders the frames before `frame`. False once the render has passed its end (or failed):
+  // nothing more is wanted.
+  bool advanceTo(std::int64_t frame);
+  // Ends the file: at the end of the range (rendering on to it), or, when stopped, with the last
+  // whole block. Writes the header's lengths and closes the file.
+  void finish(bool rangeEnded);
+  bool running() const { return running_; }
+  const RenderResult& result() const { return result_; }
+
+ private:
+  bool writeBlock();
+
+  SamplerEngine& engine_;
+  RenderListener* listener_;
+  RenderWriter writer_;
+  std::string fileName_;
+  std::int64_t startClock_ = 0;
+  std::int64_t endClock_ = 0;
+  std::vector<std::int16_t> block_;
+  std::size_t filled_ = 0;  // frames of the block made so far
+  bool running_ = false;
+  bool passedEnd_ = false;
+  RenderResult result_;
+};
 
 // The progress texts of one block.
 int RenderPercent(std::int64_t clock, std::int64_t startClock, std::int64_t endClock);

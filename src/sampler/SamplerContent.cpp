@@ -86,6 +86,12 @@ void SamplerContent::ReleaseSamplesAndGroup() {
   status_.samplerStatus("Samples & .igr released");
 }
 
+void SamplerContent::useGroup(std::shared_ptr<const InstrumentGroup> group) {
+  std::lock_guard lock(contentLock_);
+  releaseAllLocked();
+  group_.store(std::move(group));
+}
+
 void SamplerContent::UpdateSamplerContent(std::function<void()> done) {
   {
     std::lock_guard lock(queueLock_);

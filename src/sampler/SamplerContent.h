@@ -70,6 +70,9 @@ class SamplerContent {
   bool ReloadInstrumentGroup(Prompter& prompter);
   // Releases every sample and the group: "Samples & .igr released".
   void ReleaseSamplesAndGroup();
+  // Takes a group read elsewhere (davuvi-cli reads it itself), after releasing every sample; the
+  // next content update loads what the channels need.
+  void useGroup(std::shared_ptr<const InstrumentGroup> group);
 
   // Starts a content update on the worker; done (if given) is called there when it has ended.
   void UpdateSamplerContent(std::function<void()> done = {});

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sampler/RegularFile.h"
 #include "sampler/WavFormat.h"
 
 namespace davuvi {
@@ -21,7 +22,7 @@ WaveFileHandle& WaveFileHandle::operator=(WaveFileHandle&& other) noexcept {
 }
 
 WaveFileHandle WaveFileHandle::OpenForReading(const char* fileName) {
-  return WaveFileHandle(::open(fileName, O_RDONLY | O_CLOEXEC));
+  return WaveFileHandle(OpenRegularFile(fileName));
 }
 
 void WaveFileHandle::reset() {

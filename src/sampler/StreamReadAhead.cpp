@@ -17,7 +17,7 @@ std::int32_t BlockOfPosition(double position) {
 
 }  // namespace
 
-ReadAheadBlockSource::ReadAheadBlockSource(std::shared_ptr<const StreamMixInput> input,
+ReadAheadBlockSource::ReadAheadBlockSource(std::shared_ptr<const WaveOnList> input,
                                            std::int64_t startClock, Options options)
     : input_(std::move(input)),
       options_(options),
@@ -154,7 +154,7 @@ void ReadAheadBlockSource::recycle(Entry& entry) {
 }
 
 void ReadAheadBlockSource::prepareDueStreams(std::size_t nextRecord, std::int64_t clock) {
-  const WaveOnList& streams = input_->streams;
+  const WaveOnList& streams = *input_;
   preparedUpTo_ = std::max(preparedUpTo_, nextRecord);
   while (preparedUpTo_ < streams.size() &&
          streams[preparedUpTo_].startPosition <= clock + options_.lookAheadBytes) {

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "sampler/StreamBlockSource.h"
-#include "sampler/StreamMixer.h"
+#include "sampler/WaveOnStream.h"
 
 namespace davuvi {
 
@@ -31,10 +31,10 @@ class ReadAheadBlockSource final : public StreamBlockSource {
 
   // Prepares the streams due within the look-ahead of startClock before it returns, then starts
   // the loader thread.
-  ReadAheadBlockSource(std::shared_ptr<const StreamMixInput> input, std::int64_t startClock,
+  ReadAheadBlockSource(std::shared_ptr<const WaveOnList> streams, std::int64_t startClock,
                        Options options);
-  ReadAheadBlockSource(std::shared_ptr<const StreamMixInput> input, std::int64_t startClock)
-      : ReadAheadBlockSource(std::move(input), startClock, Options{}) {}
+  ReadAheadBlockSource(std::shared_ptr<const WaveOnList> streams, std::int64_t startClock)
+      : ReadAheadBlockSource(std::move(streams), startClock, Options{}) {}
   ~ReadAheadBlockSource() override;
   ReadAheadBlockSource(const ReadAheadBlockSource&) = delete;
   ReadAheadBlockSource& operator=(const ReadAheadBlockSource&) = delete;
@@ -82,7 +82,7 @@ class ReadAheadBlockSource final : public StreamBlockSource {
   void recycle(Entry& entry);
   std::int32_t nextBlock(const WaveOnStream& stream, std::int32_t block) const;
 
-  std::shared_ptr<const StreamMixInput> input_;
+  std::shared_ptr<const WaveOnList> input_;
   Options options_;
   std::unique_ptr<std::array<Entry, kEntries>> entries_;
   std::array<int, kStreamSlots> slotEntry_{};  // mixer only

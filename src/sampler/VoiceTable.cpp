@@ -92,13 +92,26 @@ bool VoiceTable::clearLoadedFor(int index, int channel) {
   return (slots_[index].loadedFor.fetch_and(~bit) & ~bit) == 0;
 }
 
+std::size_t VoiceTable::collectReleased() {
+  std::lock_guard lock(releasedLock_);
+  std::erase_if(released_, [](const std::unique_ptr<SampleData>& sound) {
+    return sound->readers().load(std::memory_order_acquire) == 0;
+  });
+  return released_.size();
+}
+
 void VoiceTable::releaseMaster(int index) {
   VoiceSlot& slot = slots_[index];
   slot.state.store(SlotState::Unpublishing);
   while (slot.copyCount.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  if (slot.master.sound && slot.master.sound->readers().load() > 0) {
+    std::lock_guard lock(releasedLock_);
+    released_.push_back(std::move(slot.master.sound));
+  }
   slot.master = MasterSample{};
   slot.loadedFor.store(0);
   slot.state.store(SlotState::Free);
+  collectReleased();
 }
 
 }  // namespace davuvi

@@ -15,37 +15,37 @@
 //   the memory is never freed under a reader, and a reader never waits.
 // - only the content worker (one at a time, under the content lock) creates and frees masters and
 //   changes their per-channel loaded-for flags.
+// - a voice that plays a master's data counts itself among the data's readers (see SampleData);
+//   data released while voices still read it is kept aside until they have ended, so a master
+//   can go at once, and the engine never waits for the content worker or the other way round.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sampler/SampleData.h"
 #include "sampler/WavFormat.h"
 
 namespace davuvi {
 
 inline constexpr int kVoiceSlots = 150;
-// A master holds at most this much of its sample; longer and looped samples are streamed in two
-// halves of a ring of the same size.
-inline constexpr std::uint32_t kMasterDataBytes = 262144;
-inline constexpr std::uint32_t kRingHalfBytes = kMasterDataBytes / 2;
 
+// A loaded sample: the whole of it in memory, ready for the engine to play. Voices do not copy
+// it: each counts itself as a reader of the data while it plays.
 struct MasterSample {
-  std::string fileName;            // the sample's path, as the instrument group gives it
-  std::vector<std::uint8_t> data;  // the first bytes of the sample (all of it when resident)
+  std::string fileName;  // the sample's path, as the instrument group gives it
   std::uint16_t channels = 1;
   bool looping = false;
   // Byte offsets in the .wav file.
   std::uint32_t loopStart = kWavHeaderSize;
-  std::uint32_t end = kWavHeaderSize;         // loop end, or 44 + data length when not looping
-  std::uint32_t readOffset = kWavHeaderSize;  // where streaming goes on after data
-  std::uint32_t ringPosition = 0;
-  int endCountdown = 2;  // resident: 2, or 1 when the sample fits in one half
-  bool resident = false;
-  int relativeVolume = 0;  // percent, from the .fvi
+  std::uint32_t end = kWavHeaderSize;  // loop end, or 44 + data length when not looping
+  int relativeVolume = 0;              // percent, from the .fvi
+  std::unique_ptr<SampleData> sound;
 };
 
 enum class SlotState : std::uint8_t {
@@ -120,11 +120,16 @@ class VoiceTable {
   void markLoadedFor(int index, int channel);
   // Clears the channel's flag; true when no channel uses the master any more.
   bool clearLoadedFor(int index, int channel);
-  // Stops new copies, waits (in steps of 40 ms) until running copies end, frees the master.
+  // Stops new copies, waits (in steps of 40 ms) until running copies end, frees the master. Its
+  // sample data waits until no voice reads it any more (see collectReleased).
   void releaseMaster(int index);
+  // Frees the data of released masters that no voice reads any more; gives how many still wait.
+  std::size_t collectReleased();
 
  private:
   std::array<VoiceSlot, kVoiceSlots> slots_;
+  std::mutex releasedLock_;
+  std::vector<std::unique_ptr<SampleData>> released_;
   std::atomic<std::uint64_t> nextSerial_{1};
 };
 

@@ -1,12 +1,20 @@
 #include "sampler/WavFile.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
+
+#include "sampler/RegularFile.h"
 
 namespace davuvi {
 
 bool WavFileReader::open(const std::filesystem::path& path) {
-  file_.reset(std::fopen(path.c_str(), "rb"));
+  file_.reset();
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return false;
+  file_.reset(::fdopen(fd, "rb"));
+  if (!file_) ::close(fd);
   return file_ != nullptr;
 }
 
@@ -25,19 +33,23 @@ std::uint64_t WavFileReader::fileSize() {
 
 WavFileData DecodeWavFile(std::span<const std::uint8_t> image) {
   WavFileData result;
-  if (!DecodeWavHeader(image, result.header)) {
-    result.error = WavReadError::NotAWave;
-    return result;
-  }
-  const WavHeader& header = result.header;
-  if (header.bitsPerSample != 16 || header.samplesPerSecond != kSampleRate || header.channels < 1 ||
-      header.channels > 2) {
-    result.error = WavReadError::NotSupported;
-    return result;
+  const WavLayout layout = InspectWav(image, image.size());
+  result.header = layout.header;
+  switch (layout.problem) {
+    case WavProblem::None:
+      break;
+    case WavProblem::NotAWave:
+      result.error = WavReadError::NotAWave;
+      return result;
+    case WavProblem::NotSupported:
+      result.error = WavReadError::NotSupported;
+      return result;
+    case WavProblem::DataNotAt44:
+      result.error = WavReadError::DataNotAt44;
+      return result;
   }
   const auto data = image.subspan(kWavHeaderSize);
-  const std::size_t length = std::min<std::uint64_t>(header.dataLengthFromRiff(), data.size());
-  result.samples.resize(length / 2);
+  result.samples.resize(layout.heldLength / 2);
   for (std::size_t i = 0; i < result.samples.size(); ++i)
     result.samples[i] = static_cast<std::int16_t>(data[2 * i] | data[2 * i + 1] << 8);
   return result;

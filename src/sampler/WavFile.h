@@ -1,7 +1,8 @@
 #pragma once
 // Reading and writing whole .wav files of the one kind the sampler uses, and reading byte ranges
-// of a file by offset for streaming. Readers take the data length from the RIFF chunk length
-// (minus 36) and the data from byte 44; other chunks are not supported.
+// of a file by offset for streaming. Readers go by InspectWav: the data length from the RIFF
+// chunk length (minus 36), clamped to what the file holds, and the data from byte 44; other
+// chunks are not supported. Only regular files are opened.
 
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +21,8 @@ enum class WavReadError {
   None,
   CannotOpen,    // the file does not exist or cannot be read
   NotAWave,      // fewer than 44 bytes, or no "RIFF"/"WAVE" marks
-  NotSupported,  // not 16 bit, not 44100 Hz, or not mono or stereo
+  NotSupported,  // not PCM, not 16 bit, not 44100 Hz, or not mono or stereo
+  DataNotAt44,   // another chunk comes before the sample data
 };
 
 // An open .wav file for reading; closes itself.
@@ -54,7 +56,8 @@ struct WavFileData {
   std::vector<std::int16_t> samples;
 };
 
-// The header and every sample of a file image of a 16-bit, 44100 Hz, mono or stereo file.
+// The header and every sample of a file image of a 16-bit, 44100 Hz, mono or stereo file; a file
+// shorter than its header says gives the whole frames it holds.
 WavFileData DecodeWavFile(std::span<const std::uint8_t> image);
 
 // The same from disk.

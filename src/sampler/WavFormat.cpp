@@ -1,5 +1,6 @@
 #include "sampler/WavFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace davuvi {
@@ -64,6 +65,32 @@ bool DecodeWavHeader(std::span<const std::uint8_t> bytes, WavHeader& header) {
   header.bitsPerSample = Get16(in + 34);
   header.dataLength = Get32(in + 40);
   return true;
+}
+
+WavLayout InspectWav(std::span<const std::uint8_t> head, std::uint64_t fileSize) {
+  WavLayout layout;
+  if (!DecodeWavHeader(head, layout.header)) {
+    layout.problem = WavProblem::NotAWave;
+    return layout;
+  }
+  const WavHeader& header = layout.header;
+  if (header.formatTag != 1 || header.bitsPerSample != 16 ||
+      header.samplesPerSecond != kSampleRate || header.channels < 1 || header.channels > 2) {
+    layout.problem = WavProblem::NotSupported;
+    return layout;
+  }
+  // The .fvi's flags are byte offsets from the data at 44: data anywhere else cannot be played
+  // by them.
+  if (std::memcmp(head.data() + 12, "fmt ", 4) != 0 || header.formatLength != 16 ||
+      std::memcmp(head.data() + 36, "data", 4) != 0) {
+    layout.problem = WavProblem::DataNotAt44;
+    return layout;
+  }
+  layout.dataLength = header.dataLengthFromRiff();
+  const std::uint64_t held = fileSize > kWavHeaderSize ? fileSize - kWavHeaderSize : 0;
+  const std::uint64_t length = std::min<std::uint64_t>(layout.dataLength, held);
+  layout.heldLength = static_cast<std::uint32_t>(length - length % layout.frameBytes());
+  return layout;
 }
 
 }  // namespace davuvi

@@ -38,8 +38,30 @@ WavHeader MakeWavHeader(std::uint16_t channels, std::uint32_t dataLength);
 std::array<std::uint8_t, kWavHeaderSize> EncodeWavHeader(const WavHeader& header);
 
 // Reads the fields at their canonical offsets; false when fewer than 44 bytes are given or the
-// "RIFF"/"WAVE" marks are missing. The "fmt " and "data" marks are not checked: files that carry
-// other text there are still read by position.
+// "RIFF"/"WAVE" marks are missing. The "fmt " and "data" marks are not checked here; InspectWav
+// does that.
 bool DecodeWavHeader(std::span<const std::uint8_t> bytes, WavHeader& header);
+
+// Why the sampler cannot play a .wav.
+enum class WavProblem : std::uint8_t {
+  None,
+  NotAWave,      // fewer than 44 bytes, or no "RIFF"/"WAVE" marks
+  NotSupported,  // not PCM, not 16 bit, not 44100 Hz, or not mono or stereo
+  DataNotAt44,   // another chunk (a LIST, a longer "fmt ") comes before the sample data
+};
+
+// What every reader of a .wav for playing goes by. The data length is what the header says (the
+// RIFF chunk length - 36, which a .fvi's length identifier refers to); the held length is what of
+// it the file really holds, in whole frames: no reader ever reads beyond it.
+struct WavLayout {
+  WavProblem problem = WavProblem::None;
+  WavHeader header;
+  std::uint32_t dataLength = 0;
+  std::uint32_t heldLength = 0;
+  std::uint32_t frameBytes() const { return 2u * header.channels; }
+};
+
+// head: the file's first bytes (44 or more); fileSize: its length.
+WavLayout InspectWav(std::span<const std::uint8_t> head, std::uint64_t fileSize);
 
 }  // namespace davuvi

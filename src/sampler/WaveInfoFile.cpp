@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "sampler/RegularFile.h"
 
 namespace davuvi {
 namespace {
@@ -115,11 +115,9 @@ std::vector<std::uint8_t> EncodeFvi(const FviContents& fvi) {
 }
 
 std::optional<FviContents> ReadFviFile(const std::filesystem::path& fviPath) {
-  std::ifstream in(fviPath, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                        std::istreambuf_iterator<char>()};
-  return DecodeFvi(bytes);
+  const auto bytes = ReadRegularFile(fviPath);
+  if (!bytes) return std::nullopt;
+  return DecodeFvi(*bytes);
 }
 
 FileWriteResult WriteFviFile(const std::filesystem::path& fviPath, const FviContents& fvi) {

@@ -129,6 +129,22 @@ TEST_F(DemoKit, SamplesHaveSaneLevelsAndSustainsLoopSeamlessly) {
   EXPECT_EQ(phrase->type, 0);
 }
 
+TEST_F(DemoKit, SamplesCarryNoOffset) {
+  ASSERT_TRUE(result_.ok) << result_.error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_->path())) {
+    if (entry.path().extension() != ".wav") continue;
+    const WavFileData wav = ReadWavFile(entry.path());
+    double sum = 0.0, squares = 0.0;
+    for (const std::int16_t s : wav.samples) {
+      sum += s;
+      squares += double(s) * s;
+    }
+    const double count = static_cast<double>(wav.samples.size());
+    EXPECT_LT(std::abs(sum / count), 0.01 * std::sqrt(squares / count))
+        << entry.path().filename() << " mean " << sum / count;
+  }
+}
+
 TEST_F(DemoKit, SamplesSoundAtTheirKeys) {
   ASSERT_TRUE(result_.ok) << result_.error;
   const InstrumentGroup group = Group();

@@ -1,18 +1,23 @@
-// The stream mixer: gains, pan, loops and ends, headroom, the 64 slots, the pitch wheel, the
-// parameter queues and the interpolating block expansion; and the attenuation table that voices
-// share with it.
+// The engine's WaveOn streams: gains, pan, loops and ends, headroom, the 64 slots, the pitch
+// wheel, changes at their frames, block sizes and the read-ahead source; the interpolators; and
+// the attenuation table that voices share with it.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <numbers>
+#include <thread>
 #include <vector>
 
-#include "sampler/StreamMixer.h"
+#include "sampler/SampleData.h"
+#include "sampler/SamplerEngine.h"
 #include "sampler/StreamReadAhead.h"
 #include "sampler/VolumeToAttenuation.h"
+#include "support/SignalMeasures.h"
 #include "support/StreamTestFiles.h"
 
 namespace davuvi {
@@ -74,33 +79,72 @@ WaveOnStream Stream(const std::string& file, int channels, std::size_t samples,
   return stream;
 }
 
+// What a channel's controllers are at the start, and changes stamped with their frames.
+struct ChannelChange {
+  std::int64_t frame;
+  int channel;
+  ChannelParams params;
+};
+
 struct Rig {
   StreamTempDir dir;
-  std::shared_ptr<StreamMixInput> input = std::make_shared<StreamMixInput>();
+  std::shared_ptr<WaveOnList> streams = std::make_shared<WaveOnList>();
+  std::array<ChannelParams, kChannels> startValues{};
+  std::vector<ChannelChange> changes;
   FileBlockSource source;
-  MixerSettings settings{.headroom = 0, .interpolate = false};
+  EngineSettings settings{.headroom = 0, .interpolation = Interpolation::Linear};
 
   Rig() {
-    for (ChannelParams& params : input->startValues) params.mainVolume = 127;
+    for (ChannelParams& params : startValues) params.mainVolume = 127;
   }
 
   std::string wav(const std::string& name, int channels, const std::vector<std::int16_t>& samples) {
     return WriteTestWav(dir / name, channels, samples);
   }
-  WaveOnStream& add(const WaveOnStream& stream) { return input->streams.emplace_back(stream); }
+  WaveOnStream& add(const WaveOnStream& stream) { return streams->emplace_back(stream); }
+  void change(std::int64_t frame, int channel, const std::function<void(ChannelParams&)>& edit) {
+    ChannelParams params = startValues[static_cast<std::size_t>(channel)];
+    for (const ChannelChange& earlier : changes)
+      if (earlier.channel == channel) params = earlier.params;
+    edit(params);
+    changes.push_back({frame, channel, params});
+  }
 
-  // Mixes `frames` frames from clock 0 in calls of `chunk` frames.
-  std::vector<std::int16_t> mix(std::size_t frames, StreamMixer& mixer, std::size_t chunk = 0) {
+  // Hands the engine the run, the start values and the changes.
+  void begin(SamplerEngine& engine, StreamRun& run) {
+    EngineCommand begin = MakeCommand(EngineCommandKind::BeginStreams);
+    begin.run = &run;
+    engine.post(begin);
+    for (int channel = 0; channel < kChannels; ++channel) {
+      EngineCommand values = MakeCommand(EngineCommandKind::ChannelValues);
+      values.channel = static_cast<std::int8_t>(channel);
+      values.params = startValues[static_cast<std::size_t>(channel)];
+      engine.post(values);
+    }
+    for (const ChannelChange& c : changes) {
+      EngineCommand values = MakeCommand(EngineCommandKind::ChannelValues);
+      values.frame = c.frame;
+      values.channel = static_cast<std::int8_t>(c.channel);
+      values.params = c.params;
+      engine.post(values);
+    }
+  }
+
+  // Mixes `frames` frames from frame 0 in calls of `chunk` frames.
+  std::vector<std::int16_t> mix(std::size_t frames, SamplerEngine& engine, StreamRun& run,
+                                std::size_t chunk = 0) {
+    begin(engine, run);
     std::vector<std::int16_t> out(2 * frames);
     if (chunk == 0) chunk = frames;
-    for (std::size_t done = 0; done < frames; done += chunk) {
-      mixer.mix(std::span(out).subspan(2 * done, 2 * std::min(chunk, frames - done)));
-    }
+    for (std::size_t done = 0; done < frames; done += chunk)
+      engine.render(std::span(out).subspan(2 * done, 2 * std::min(chunk, frames - done)));
     return out;
   }
-  std::vector<std::int16_t> mix(std::size_t frames, std::size_t chunk = 0) {
-    StreamMixer mixer(input, source, settings, 0);
-    return mix(frames, mixer, chunk);
+  std::vector<std::int16_t> mix(std::size_t frames, std::size_t chunk = 0,
+                                const TrackMuteFlags* mutes = nullptr) {
+    SamplerEngine engine(settings);
+    StreamRun run{.streams = streams, .source = &source, .mutes = mutes};
+    return mix(frames, engine, run, chunk);
   }
 };
 
@@ -128,37 +172,38 @@ TEST(StreamMixerTest, GainsPanBalanceAndMute) {
       {"mono on both sides", 64, 64, 127, 127, 127, true, false, 6400, 6400},
       {"muted track", 64, 64, 127, 127, 127, false, true, 0, 0},
   };
-  for (const Case& c : cases) {
-    Rig rig;
-    const std::string file = c.mono ? rig.wav("mono.wav", 1, std::vector<std::int16_t>(100, 6400))
-                                    : rig.wav("stereo.wav", 2, Constant(100, 6400, -3200));
-    WaveOnStream& stream = rig.add(Stream(file, c.mono ? 1 : 2, c.mono ? 100 : 200));
-    stream.midiChannel = 3;
-    stream.trackIndex = 7;
-    stream.gainLeft = c.gainLeft;
-    ChannelParams& params = rig.input->startValues[3];
-    params = {
-        .mainVolume = c.volume, .pan = c.pan, .balance = c.balance, .expression = c.expression};
-    TrackMuteFlags mutes{};
-    mutes[7] = c.muted;
-    StreamMixer mixer(rig.input, rig.source, rig.settings, 0);
-    mixer.setTrackMutes(&mutes);
-    const auto out = rig.mix(10, mixer);
-    EXPECT_EQ(out[18], c.left) << c.name;
-    EXPECT_EQ(out[19], c.right) << c.name;
+  for (const bool cubic : {false, true}) {
+    for (const Case& c : cases) {
+      Rig rig;
+      if (cubic) rig.settings.interpolation = Interpolation::Cubic;
+      const std::string file = c.mono ? rig.wav("mono.wav", 1, std::vector<std::int16_t>(100, 6400))
+                                      : rig.wav("stereo.wav", 2, Constant(100, 6400, -3200));
+      WaveOnStream& stream = rig.add(Stream(file, c.mono ? 1 : 2, c.mono ? 100 : 200));
+      stream.midiChannel = 3;
+      stream.trackIndex = 7;
+      stream.gainLeft = c.gainLeft;
+      rig.startValues[3] = {
+          .mainVolume = c.volume, .pan = c.pan, .balance = c.balance, .expression = c.expression};
+      TrackMuteFlags mutes{};
+      mutes[7] = c.muted;
+      const auto out = rig.mix(10, 0, &mutes);
+      EXPECT_EQ(out[18], c.left) << c.name;
+      EXPECT_EQ(out[19], c.right) << c.name;
+    }
   }
 }
 
 TEST(StreamMixerTest, StreamWithoutLoopEndsAtItsDataEvenBeforeItsStop) {
-  for (const bool interpolate : {false, true}) {
+  for (const auto kind : {Interpolation::Linear, Interpolation::Cubic}) {
     Rig rig;
-    rig.settings.interpolate = interpolate;
+    rig.settings.interpolation = kind;
     rig.add(Stream(rig.wav("short.wav", 2, Constant(100, 1000, 1000)), 2, 200));
-    StreamMixer mixer(rig.input, rig.source, rig.settings, 0);
-    const auto out = rig.mix(200, mixer);
-    EXPECT_EQ(out[2 * 99], 1000) << interpolate;
-    EXPECT_EQ(out[2 * 100], 0) << interpolate;
-    EXPECT_EQ(mixer.activeStreams(), 0) << interpolate;
+    SamplerEngine engine(rig.settings);
+    StreamRun run{.streams = rig.streams, .source = &rig.source, .mutes = nullptr};
+    const auto out = rig.mix(200, engine, run);
+    EXPECT_EQ(out[2 * 99], 1000);
+    EXPECT_EQ(out[2 * 100], 0);
+    EXPECT_EQ(engine.playingStreams(), 0);
   }
 }
 
@@ -166,23 +211,26 @@ TEST(StreamMixerTest, LoopingStreamPlaysToItsStopFadingFromFadeStart) {
   // A ramp of 100 frames looping over frames 20..79; fade from frame 1000 to the stop at 2000.
   std::vector<std::int16_t> ramp;
   for (int i = 0; i < 100; ++i) ramp.insert(ramp.end(), {std::int16_t(10 * i), std::int16_t(-i)});
-  for (const bool interpolate : {false, true}) {
+  for (const auto kind : {Interpolation::Linear, Interpolation::Cubic}) {
     Rig rig;
-    rig.settings.interpolate = interpolate;
+    rig.settings.interpolation = kind;
     WaveOnStream& stream = rig.add(Stream(rig.wav("loop.wav", 2, ramp), 2, ramp.size()));
     stream.loopStart = 44 + 20 * kFrame;
     stream.loopEnd = 44 + 80 * kFrame;
     stream.fadeStartPosition = 1000 * kFrame;
     stream.stopPosition = 2000 * kFrame;
-    StreamMixer mixer(rig.input, rig.source, rig.settings, 0);
-    const auto out = rig.mix(2100, mixer);
+    SamplerEngine engine(rig.settings);
+    StreamRun run{.streams = rig.streams, .source = &rig.source, .mutes = nullptr};
+    const auto out = rig.mix(2100, engine, run);
     for (int i = 0; i < 2100; ++i) {
       const int frame = i < 80 ? i : 20 + (i - 80) % 60;
       const double fade = i < 1000 ? 1.0 : i < 2000 ? (2000 - i) / 1000.0 : 0.0;
-      ASSERT_EQ(out[2 * i], std::lround(10 * frame * fade)) << "frame " << i << " " << interpolate;
-      ASSERT_EQ(out[2 * i + 1], std::lround(-frame * fade)) << "frame " << i << " " << interpolate;
+      // Exact until the fade; in it a value that falls on a half may round either way.
+      const double slack = i < 1000 ? 0.0 : 1.0;
+      ASSERT_NEAR(out[2 * i], 10 * frame * fade, 0.5 + slack) << "frame " << i;
+      ASSERT_NEAR(out[2 * i + 1], -frame * fade, 0.5 + slack) << "frame " << i;
     }
-    EXPECT_EQ(mixer.activeStreams(), 0);
+    EXPECT_EQ(engine.playingStreams(), 0);
   }
 }
 
@@ -222,14 +270,15 @@ TEST(StreamMixerTest, StreamsBeyondSixtyFourAreDroppedUntilOneEnds) {
   rig.add(Stream(loud, 1, 1000, 0));    // the 65th: no slot
   rig.add(Stream(loud, 1, 1000, 50));   // due later in the same block, slots still full
   rig.add(Stream(loud, 1, 1000, 150));  // due after the short stream ended
-  StreamMixer mixer(rig.input, rig.source, rig.settings, 0);
-  const auto out = rig.mix(200, mixer);
+  SamplerEngine engine(rig.settings);
+  StreamRun run{.streams = rig.streams, .source = &rig.source, .mutes = nullptr};
+  const auto out = rig.mix(200, engine, run);
   EXPECT_EQ(out[2 * 10], 64);
   EXPECT_EQ(out[2 * 60], 64);
   EXPECT_EQ(out[2 * 120], 63);
   EXPECT_EQ(out[2 * 160], 1063);
-  EXPECT_EQ(mixer.droppedStreams(), 2u);
-  EXPECT_EQ(mixer.activeStreams(), 64);
+  EXPECT_EQ(engine.droppedStreams(), 2u);
+  EXPECT_EQ(engine.playingStreams(), 64);
 }
 
 // A mono ramp whose sample value is its frame number shows where a stream reads.
@@ -251,8 +300,8 @@ TEST(StreamMixerTest, PitchWheelChangesTheStep) {
                                          {0, 8191, 1000}}) {
     Rig rig;
     rig.add(Stream(rig.wav("ramp.wav", 1, FrameNumbers(3000)), 1, 3000));
-    rig.input->startValues[0].bendRange = c.range;
-    rig.input->startValues[0].pitchWheel = c.wheel;
+    rig.startValues[0].bendRange = c.range;
+    rig.startValues[0].pitchWheel = c.wheel;
     const auto out = rig.mix(1001);
     EXPECT_NEAR(out[2 * 1000], c.frameAt1000, 1.0) << "range " << c.range << " wheel " << c.wheel;
   }
@@ -261,18 +310,17 @@ TEST(StreamMixerTest, PitchWheelChangesTheStep) {
   EXPECT_GT(PitchWheelFactor(2, -1), 1.0);
 }
 
-TEST(StreamMixerTest, QueuedChangesApplyAtTheirFrameAndPitchFreezesAtFadeStart) {
+TEST(StreamMixerTest, ChangesApplyAtTheirFrameAndPitchFreezesAtFadeStart) {
   Rig rig;
   WaveOnStream& stream = rig.add(Stream(rig.wav("ramp.wav", 1, FrameNumbers(3000)), 1, 3000));
   stream.fadeStartPosition = 1000 * kFrame;
   stream.stopPosition = kFar;
-  rig.input->startValues[0].bendRange = 12;
-  ChannelParamQueue& queue = rig.input->queues[0];
-  queue.append(100 * kFrame, ChannelParamKind::MainVolume, 0);
-  queue.append(200 * kFrame, ChannelParamKind::MainVolume, 127);
-  queue.append(300 * kFrame, ChannelParamKind::PitchWheel, -8192);  // an octave down
-  queue.append(1200 * kFrame, ChannelParamKind::PitchWheel, 0);     // after the fade start
-  rig.input->queues[1].append(0, ChannelParamKind::MainVolume, 0);  // another channel's
+  rig.startValues[0].bendRange = 12;
+  rig.change(100, 0, [](ChannelParams& p) { p.mainVolume = 0; });
+  rig.change(200, 0, [](ChannelParams& p) { p.mainVolume = 127; });
+  rig.change(300, 0, [](ChannelParams& p) { p.pitchWheel = -8192; });  // an octave down
+  rig.change(1200, 0, [](ChannelParams& p) { p.pitchWheel = 0; });     // after the fade start
+  rig.change(1300, 1, [](ChannelParams& p) { p.mainVolume = 0; });     // another channel's
   const auto out = rig.mix(1400);
   EXPECT_EQ(out[2 * 99], 99);
   EXPECT_EQ(out[2 * 100], 0);
@@ -281,38 +329,8 @@ TEST(StreamMixerTest, QueuedChangesApplyAtTheirFrameAndPitchFreezesAtFadeStart) 
   EXPECT_EQ(out[2 * 300], 300);
   EXPECT_NEAR(out[2 * 900], 300 + 600 / 2.0008, 1.0);
   // Still at half speed after the wheel returned; the fade has barely begun.
-  const double fade = (kFar - 1300.0 * kFrame) / (kFar - 1000.0 * kFrame);
-  EXPECT_NEAR(out[2 * 1300], (300 + 1000 / 2.0008) * fade, 1.0);
-}
-
-TEST(StreamMixerTest, InterpolationPlaysMeansRoundedAwayFromZero) {
-  // Frames (1,-1) (2,-2) (5,-4) (6,7): at half speed the interpolating mixer plays each frame
-  // followed by the mean of it and the next; the last frame is followed by itself.
-  const std::vector<std::int16_t> frames{1, -1, 2, -2, 5, -4, 6, 7};
-  const std::vector<std::int16_t> interpolated{1, -1, 2, -2, 2, -2, 4, -3, 5, -4, 6, 2, 6, 7, 6, 7};
-  const std::vector<std::int16_t> repeated{1, -1, 1, -1, 2, -2, 2, -2, 5, -4, 5, -4, 6, 7, 6, 7};
-  for (const bool interpolate : {false, true}) {
-    Rig rig;
-    rig.settings.interpolate = interpolate;
-    rig.add(Stream(rig.wav("four.wav", 2, frames), 2, frames.size())).stretch = 2.0;
-    EXPECT_EQ(rig.mix(8), interpolate ? interpolated : repeated);
-  }
-}
-
-TEST(StreamMixerTest, InterpolationStopsAtTheEndOfEachFileBlock) {
-  // The last frame of a 64 KB block is followed by a copy of itself, not by a mean with the
-  // first frame of the next block.
-  std::vector<std::int16_t> samples = Constant(16385, 0, 0);
-  samples[2 * 16383] = 100;
-  samples[2 * 16384] = 300;
-  Rig rig;
-  rig.settings.interpolate = true;
-  rig.add(Stream(rig.wav("blocks.wav", 2, samples), 2, samples.size())).stretch = 2.0;
-  const auto out = rig.mix(2 * 16384 + 1);
-  EXPECT_EQ(out[2 * (2 * 16383)], 100);
-  EXPECT_EQ(out[2 * (2 * 16383 + 1)], 100);
-  EXPECT_EQ(out[2 * (2 * 16384)], 300);
-  EXPECT_EQ(out[2 * (2 * 16382 + 1)], 50);
+  const double fade = (kFar / kFrame - 1300.0) / (kFar / kFrame - 1000.0);
+  EXPECT_NEAR(out[2 * 1350], (300 + 1050 / 2.0008) * fade, 1.0);
 }
 
 // Five overlapping streams at odd frames and speeds, two of them bent and panned on the way.
@@ -325,23 +343,18 @@ void AddBusyScene(Rig& rig) {
     stream.fadeStartPosition = (5000 + 1000 * i) * kFrame;
     stream.stopPosition = (9000 + 1000 * i) * kFrame;
   }
-  rig.input->queues[1].append(1234 * kFrame, ChannelParamKind::PitchWheel, 3000);
-  rig.input->queues[1].append(2345 * kFrame, ChannelParamKind::Pan, 10);
+  rig.change(1234, 1, [](ChannelParams& p) { p.pitchWheel = 3000; });
+  rig.change(2345, 1, [](ChannelParams& p) { p.pan = 10; });
 }
 
-TEST(StreamMixerTest, SmallBlocksMixLikeRenderBlocksAndStopEndsAtOnce) {
+TEST(StreamMixerTest, AnyBlockSizeMixesTheSameFrames) {
   Rig rig;
-  rig.settings.interpolate = true;
+  rig.settings.interpolation = Interpolation::Cubic;
   AddBusyScene(rig);
   const auto whole = rig.mix(16384);
   EXPECT_EQ(rig.mix(16384, 256), whole);
   EXPECT_EQ(rig.mix(16384, 100), whole);
-
-  StreamMixer mixer(rig.input, rig.source, rig.settings, 0);
-  std::vector<std::int16_t> out(512, 1);
-  mixer.requestStop();
-  EXPECT_EQ(mixer.mix(out), 0u);
-  EXPECT_EQ(out, std::vector<std::int16_t>(512, 0));
+  EXPECT_EQ(rig.mix(16384, 1), whole);
 }
 
 TEST(StreamMixerTest, ReadAheadSourcePlaysWhatTheFileSourcePlays) {
@@ -353,19 +366,119 @@ TEST(StreamMixerTest, ReadAheadSourcePlaysWhatTheFileSourcePlays) {
   looping.loopStart = 44 + 2 * 30000;
   looping.loopEnd = 44 + 2 * 70000;
   rig.add(Stream((rig.dir / "missing.wav").string(), 1, 1000, 6000));
-  for (const bool interpolate : {false, true}) {
-    rig.settings.interpolate = interpolate;
+  for (const auto kind : {Interpolation::Linear, Interpolation::Cubic}) {
+    rig.settings.interpolation = kind;
     const auto expected = rig.mix(200000);
-    ReadAheadBlockSource source(rig.input, 0);
-    StreamMixer mixer(rig.input, source, rig.settings, 0);
+    ReadAheadBlockSource source(rig.streams, 0);
+    SamplerEngine engine(rig.settings);
+    StreamRun run{.streams = rig.streams, .source = &source, .mutes = nullptr};
     std::vector<std::int16_t> out(2 * 200000);
+    rig.begin(engine, run);
     for (std::size_t done = 0; done < 200000; done += 256) {
-      mixer.mix(std::span(out).subspan(2 * done, 2 * std::min<std::size_t>(256, 200000 - done)));
+      engine.render(
+          std::span(out).subspan(2 * done, 2 * std::min<std::size_t>(256, 200000 - done)));
       if (done % 4096 == 0) source.waitForLoader();  // the pace of an audio device, roughly
     }
-    EXPECT_TRUE(out == expected) << interpolate;
+    EXPECT_TRUE(out == expected);
     EXPECT_EQ(source.lateStreams(), 0u);
     EXPECT_EQ(source.lateBlocks(), 0u);
+  }
+}
+
+// The output path's thread posts while the audio side renders: every voice started is carried
+// out in order and ended, and gives its sample back.
+TEST(SamplerEngineThreads, CommandsFromAnotherThreadArriveAndVoicesGiveTheirSamplesBack) {
+  const std::vector<std::int16_t> tone(2000, 1000);
+  const auto sample = SampleData::FromFrames(tone, 1);
+  SamplerEngine engine({.headroom = 0, .interpolation = Interpolation::Cubic});
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    for (std::uint64_t serial = 1; serial <= 3000; ++serial) {
+      EngineCommand start = MakeCommand(EngineCommandKind::StartVoice);
+      start.slot = static_cast<std::int16_t>(serial % kVoiceSlots);
+      start.serial = serial;
+      start.channel = 0;
+      start.sample = sample.get();
+      start.step = kPositionOne;
+      start.level = 100.0f;
+      sample->readers().fetch_add(1);
+      while (!engine.post(start)) std::this_thread::yield();
+      if (serial % 3 == 0) {
+        EngineCommand stop = MakeCommand(EngineCommandKind::StopVoice);
+        stop.slot = start.slot;
+        stop.serial = serial;
+        while (!engine.post(stop)) std::this_thread::yield();
+      }
+    }
+    done = true;
+  });
+  std::vector<std::int16_t> out(2 * 64);
+  while (!done) engine.render(out);
+  sender.join();
+  for (int i = 0; i < 100; ++i) engine.render(out);  // every voice plays its 2000 frames out
+  EXPECT_EQ(engine.playingVoices(), 0);
+  EXPECT_EQ(sample->readers().load(), 0);
+  EXPECT_EQ(engine.endedVoice(3000 % kVoiceSlots).serial, 3000u);
+}
+
+// ---- interpolation ----
+
+// A 1 kHz sine of amplitude 16000 as a WaveOn, transposed by `semitones` through its stretch
+// factor: the signal-to-noise of its 16-bit output (see SignalMeasures.h).
+testing::ToneMeasure TransposedSine(Interpolation kind, double semitones) {
+  Rig rig;
+  rig.settings.interpolation = kind;
+  std::vector<std::int16_t> sine(4 * 44100);
+  for (std::size_t i = 0; i < sine.size(); ++i)
+    sine[i] = static_cast<std::int16_t>(
+        std::lround(16000 * std::sin(2 * std::numbers::pi * 1000.0 * double(i) / 44100.0)));
+  rig.add(Stream(rig.wav("sine.wav", 1, sine), 1, sine.size())).stretch =
+      std::pow(2.0, -semitones / 12.0);
+  const auto out = rig.mix(4000 + testing::kSnrFrames);
+  return testing::MeasureTone(testing::Channel(out, 4000, testing::kSnrFrames));
+}
+
+TEST(InterpolationTest, TransposedSineKeepsItsSignalToNoise) {
+  for (const double semitones : {-7.0, -1.0, 1.0, 7.0}) {
+    const testing::ToneMeasure cubic = TransposedSine(Interpolation::Cubic, semitones);
+    const testing::ToneMeasure linear = TransposedSine(Interpolation::Linear, semitones);
+    const double hz = 1000.0 * std::pow(2.0, semitones / 12.0);
+    EXPECT_GE(cubic.snrDb, 80.0) << semitones;
+    EXPECT_NEAR(linear.snrDb, 62.0, 3.0) << semitones;
+    EXPECT_NEAR(cubic.peakHz, hz, hz * 0.001) << semitones;
+  }
+  // Untransposed both play the samples as they are.
+  EXPECT_GE(TransposedSine(Interpolation::Cubic, 0).snrDb, 91.0);
+}
+
+TEST(InterpolationTest, VectorKernelAddsWhatItsPlainTwinAdds) {
+  std::vector<std::int16_t> noise(2 * 5000);
+  std::uint32_t seed = 12345;
+  for (std::int16_t& sample : noise) {
+    seed = seed * 1664525u + 1013904223u;
+    sample = static_cast<std::int16_t>(seed >> 16);
+  }
+  for (const int channels : {1, 2}) {
+    const auto sample = SampleData::FromFrames(noise, channels);
+    for (const std::uint64_t step :
+         {kPositionOne, StepOfRatio(0.7071), StepOfRatio(1.4983), StepOfRatio(2.2)}) {
+      for (const int frames : {1, 3, 4, 5, 1000, 1003}) {
+        std::vector<float> plain(2 * frames, 0.25f), vector(2 * frames, 0.25f);
+        MixRun run;
+        run.frame0 = sample->data();
+        run.channels = channels;
+        run.position = StepOfRatio(3.3);
+        run.step = step;
+        run.frames = frames;
+        run.gains = {0.5f, 0.25f, 0.001f, -0.0007f};
+        run.bus = plain.data();
+        const std::uint64_t plainEnd = MixCubicPlain(run);
+        run.bus = vector.data();
+        const std::uint64_t vectorEnd = MixInterpolated(run, Interpolation::Cubic);
+        EXPECT_EQ(plainEnd, vectorEnd);
+        ASSERT_TRUE(plain == vector) << channels << " channels, " << frames << " frames";
+      }
+    }
   }
 }
 

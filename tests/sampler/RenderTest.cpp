@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sampler/RenderWriter.h"
+#include "sampler/SamplerEngine.h"
 #include "sampler/WavFormat.h"
 #include "support/StreamTestFiles.h"
 
@@ -38,28 +39,40 @@ struct Progress final : RenderListener {
 
 // One second of a stereo ramp, played from the start with a pitch-wheel sweep and a pan change,
 // interpolated, so that every part of the mixer shows in the bytes.
-std::shared_ptr<StreamMixInput> SongInput(const StreamTempDir& dir) {
-  std::vector<std::int16_t> samples;
-  for (int i = 0; i < 44100; ++i) {
-    samples.push_back(static_cast<std::int16_t>((i * 37) % 20000 - 10000));
-    samples.push_back(static_cast<std::int16_t>((i * 53) % 16000 - 8000));
+struct SongInput {
+  std::shared_ptr<WaveOnList> streams = std::make_shared<WaveOnList>();
+  std::vector<EngineCommand> changes;
+  FileBlockSource source;
+  StreamRun run;
+
+  explicit SongInput(const StreamTempDir& dir) {
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 44100; ++i) {
+      samples.push_back(static_cast<std::int16_t>((i * 37) % 20000 - 10000));
+      samples.push_back(static_cast<std::int16_t>((i * 53) % 16000 - 8000));
+    }
+    WaveOnStream stream;
+    stream.fileName = WriteTestWav(dir / "ramp.wav", 2, samples);
+    stream.dataLength = 44100 * 4;
+    stream.stretch = 1.37;
+    stream.loopStart = 44 + 1000 * 4;
+    stream.loopEnd = 44 + 30000 * 4;
+    stream.fadeStartPosition = 8 * kOutputBytesPerSecond;
+    stream.stopPosition = 9 * kOutputBytesPerSecond;
+    streams->push_back(stream);
+    ChannelParams params;
+    for (int i = 0; i < 50; ++i) {
+      params.pitchWheel = i * 300 - 8000;
+      if (i == 15) params.pan = 20;
+      EngineCommand change = MakeCommand(EngineCommandKind::ChannelValues);
+      change.frame = i * 5000;
+      change.channel = 0;
+      change.params = params;
+      changes.push_back(change);
+    }
+    run = {.streams = streams, .source = &source};
   }
-  auto input = std::make_shared<StreamMixInput>();
-  WaveOnStream stream;
-  stream.fileName = WriteTestWav(dir / "ramp.wav", 2, samples);
-  stream.dataLength = 44100 * 4;
-  stream.stretch = 1.37;
-  stream.loopStart = 44 + 1000 * 4;
-  stream.loopEnd = 44 + 30000 * 4;
-  stream.fadeStartPosition = 8 * kOutputBytesPerSecond;
-  stream.stopPosition = 9 * kOutputBytesPerSecond;
-  input->streams.push_back(stream);
-  for (int i = 0; i < 50; ++i) {
-    input->queues[0].append(i * 20000, ChannelParamKind::PitchWheel, i * 300 - 8000);
-  }
-  input->queues[0].append(300000, ChannelParamKind::Pan, 20);
-  return input;
-}
+};
 
 struct Rendered {
   RenderResult result;
@@ -67,11 +80,28 @@ struct Rendered {
   WavHeader header;
 };
 
-Rendered Render(const RenderJob& job, Progress& progress, std::atomic<bool>* stop = nullptr) {
-  FileBlockSource source;
+// Renders the input from the start frame to the end clock as a render run does: the engine is
+// asked for the frames up to each moment the song reaches, here every 1000 frames.
+Rendered Render(const std::filesystem::path& output, std::int64_t startFrame, std::int64_t endClock,
+                Progress& progress, std::atomic<bool>* stop = nullptr) {
+  StreamTempDir dir;
+  SongInput input(dir);
+  SamplerEngine engine({.headroom = 0, .interpolation = Interpolation::Cubic});
+  RenderFile file(engine, &progress);
   Rendered rendered;
-  rendered.result = RenderToWave(job, source, &progress, stop);
-  rendered.bytes = ReadFileBytes(job.output);
+  if (!file.begin(output, startFrame, endClock)) {
+    rendered.result = file.result();
+    return rendered;
+  }
+  EngineCommand begin = MakeCommand(EngineCommandKind::BeginStreams);
+  begin.run = &input.run;
+  engine.post(begin);
+  for (const EngineCommand& change : input.changes) engine.post(change);
+  for (std::int64_t frame = startFrame; !(stop != nullptr && *stop); frame += 1000)
+    if (!file.advanceTo(frame)) break;
+  file.finish(!(stop != nullptr && *stop));
+  rendered.result = file.result();
+  rendered.bytes = ReadFileBytes(output);
   DecodeWavHeader(rendered.bytes, rendered.header);
   return rendered;
 }
@@ -82,12 +112,12 @@ TEST(RenderTest, RangeIsCoveredByWholeBlocksWithMatchingHeaderLengths) {
   };
   for (const Case& c : std::vector<Case>{{0, 10000}, {2000, 12999}}) {
     StreamTempDir dir;
-    RenderJob job{.output = dir / "out.wav", .input = SongInput(dir)};
-    job.startClock = OutputClockOfMs(c.startMs);
-    job.endClock = RenderEndClockOfMs(c.endMs);
-    ASSERT_EQ(job.endClock - job.startClock, 10 * 176400);  // the end's ms truncate to seconds
+    const std::filesystem::path output = dir / "out.wav";
+    const std::int64_t startFrame = FrameOfMs(c.startMs);
+    const std::int64_t endClock = RenderEndClockOfMs(c.endMs);
+    ASSERT_EQ(endClock - startFrame * 4, 10 * 176400);  // the end's ms truncate to seconds
     Progress progress;
-    const Rendered out = Render(job, progress);
+    const Rendered out = Render(output, startFrame, endClock, progress);
     ASSERT_TRUE(out.result.ok) << out.result.error;
 
     const std::size_t data = out.bytes.size() - 44;
@@ -104,7 +134,7 @@ TEST(RenderTest, RangeIsCoveredByWholeBlocksWithMatchingHeaderLengths) {
     EXPECT_EQ(progress.percents.front(), 3);  // 65536 of 1764000 bytes
     EXPECT_EQ(progress.percents.back(), 100);
     EXPECT_EQ(progress.samplerTexts.front(), "3 % written");
-    EXPECT_EQ(progress.statusTexts.front(), "3 % written of " + job.output.string() +
+    EXPECT_EQ(progress.statusTexts.front(), "3 % written of " + output.string() +
                                                 ".       Click STOP to end at current position.");
     EXPECT_EQ(progress.finalTexts, std::vector<std::string>{"Ready."});
   }
@@ -112,12 +142,9 @@ TEST(RenderTest, RangeIsCoveredByWholeBlocksWithMatchingHeaderLengths) {
 
 TEST(RenderTest, SameInputGivesTheSameBytes) {
   StreamTempDir dir;
-  RenderJob job{.output = dir / "first.wav", .input = SongInput(dir)};
-  job.endClock = RenderEndClockOfMs(10000);
   Progress progress;
-  const Rendered first = Render(job, progress);
-  job.output = dir / "second.wav";
-  const Rendered second = Render(job, progress);
+  const Rendered first = Render(dir / "first.wav", 0, RenderEndClockOfMs(10000), progress);
+  const Rendered second = Render(dir / "second.wav", 0, RenderEndClockOfMs(10000), progress);
   ASSERT_TRUE(first.result.ok && second.result.ok);
   EXPECT_TRUE(first.bytes == second.bytes);
   // The stream is really in there: the first block is not silence.
@@ -127,13 +154,11 @@ TEST(RenderTest, SameInputGivesTheSameBytes) {
 
 TEST(RenderTest, StopEndsTheFileAtTheCurrentBlock) {
   StreamTempDir dir;
-  RenderJob job{.output = dir / "stopped.wav", .input = SongInput(dir)};
-  job.endClock = RenderEndClockOfMs(10000);
   std::atomic<bool> stop{false};
   Progress progress;
   progress.stop = &stop;
   progress.stopAfter = 3;
-  const Rendered out = Render(job, progress, &stop);
+  const Rendered out = Render(dir / "stopped.wav", 0, RenderEndClockOfMs(10000), progress, &stop);
   ASSERT_TRUE(out.result.ok);
   EXPECT_TRUE(out.result.stoppedByUser);
   EXPECT_EQ(out.bytes.size(), 44u + 3 * 65536);
@@ -142,29 +167,13 @@ TEST(RenderTest, StopEndsTheFileAtTheCurrentBlock) {
   EXPECT_EQ(progress.finalTexts, std::vector<std::string>{"Ready."});
 }
 
-TEST(RenderTest, NothingQueuedOrNoFileToWriteIsRefused) {
+TEST(RenderTest, AFileThatCannotBeCreatedIsReported) {
   StreamTempDir dir;
   Progress progress;
-  FileBlockSource source;
-  RenderJob empty{.output = dir / "empty.wav", .input = std::make_shared<StreamMixInput>()};
-  const RenderResult nothing = RenderToWave(empty, source, &progress, nullptr);
-  EXPECT_FALSE(nothing.ok);
-  EXPECT_EQ(nothing.error, kNothingToRenderMessage);
-  EXPECT_FALSE(std::filesystem::exists(empty.output));
-
-  RenderJob unwritable{.output = dir / "missing" / "out.wav", .input = SongInput(dir)};
-  const RenderResult failed = RenderToWave(unwritable, source, &progress, nullptr);
-  EXPECT_FALSE(failed.ok);
-  EXPECT_EQ(failed.error, "Can't create wave file " + unwritable.output.string());
-
-  // Writing over a file the render plays would destroy it before it is read.
-  RenderJob overwriting{.output = dir / "ramp.wav", .input = SongInput(dir)};
-  const auto before = ReadFileBytes(overwriting.output);
-  const RenderResult refused = RenderToWave(overwriting, source, &progress, nullptr);
-  EXPECT_FALSE(refused.ok);
-  EXPECT_EQ(refused.error, "Can't create wave file " + overwriting.output.string() +
-                               "\n\nThe song plays this file.");
-  EXPECT_TRUE(ReadFileBytes(overwriting.output) == before);
+  const std::filesystem::path output = dir / "missing" / "out.wav";
+  const Rendered failed = Render(output, 0, RenderEndClockOfMs(1000), progress);
+  EXPECT_FALSE(failed.result.ok);
+  EXPECT_EQ(failed.result.error, "Can't create wave file " + output.string());
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(SamplerContentTest, AMasterIsNotFreedWhileAVoiceCopiesIt) {
   MasterCopy copy = table.acquireMaster((folder / "a.wav").string(), 0);
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy.slot(), 0);
-  EXPECT_EQ(copy.sample().data.size(), 2000u);
+  EXPECT_EQ(copy.sample().sound->frames(), 1000);
   EXPECT_FALSE(table.acquireMaster((folder / "a.wav").string(), 1));  // not loaded for channel 2
 
   auto release = std::async(std::launch::async, [this] { content.releaseAllSamples(); });
@@ -197,56 +197,58 @@ TEST_F(SamplerContentTest, LoadingAGroupFallsBackToThePreviousOne) {
   EXPECT_EQ(table.freeSlots(), kVoiceSlots);
 }
 
-TEST(MasterSampleLoader, ShortSamplesStayResidentLongAndLoopedOnesAreStreamed) {
+TEST(MasterSampleLoader, HoldsTheWholeSampleWithItsGuardFrames) {
   SamplerFolder folder;
   const struct {
     const char* name;
     testing::SampleSetup setup;
-    bool resident;
-    std::size_t size;
-    int countdown;
-    std::uint32_t end;
-    std::uint32_t readOffset;
+    std::int64_t frames;  // that play: up to the loop end when looping
+    bool looping;
+    std::int64_t loopStart;
   } cases[] = {
-      {"half.wav", {.samples = 65536}, true, 131072, 1, 44 + 131072, 44 + 131072},
-      {"ring.wav", {.samples = 131072, .channels = 2}, true, 262144, 2, 44 + 262144, 44 + 262144},
-      {"long.wav", {.samples = 140000}, false, 262144, 2, 44 + 280000, 44 + 262144},
-      // 1000 bytes, then the loop of 600 bytes from offset 444 over and over.
-      {"loop.wav",
-       {.samples = 500, .loopStart = 444, .loopEnd = 1044},
-       false,
-       262144,
-       2,
-       1044,
-       444 + (262144 - 1000) % 600},
-      // A loop whose end is not behind its start is not played as a loop.
-      {"badloop.wav",
-       {.samples = 500, .loopStart = 444, .loopEnd = 444},
-       true,
-       1000,
-       1,
-       1044,
-       1044},
+      {"short.wav", {.samples = 1000}, 1000, false, 0},
+      {"stereo.wav", {.samples = 1000, .channels = 2}, 500, false, 0},
+      {"long.wav", {.samples = 300000}, 300000, false, 0},
+      // 1000 bytes; the loop from frame 200 to frame 500 (bytes 444 to 1044).
+      {"loop.wav", {.samples = 500, .loopStart = 444, .loopEnd = 1044}, 500, true, 200},
+      {"inner.wav", {.samples = 500, .loopStart = 444, .loopEnd = 844}, 400, true, 200},
+      // A loop whose end is not behind its start, or lies beyond the data, is not played.
+      {"badloop.wav", {.samples = 500, .loopStart = 444, .loopEnd = 444}, 500, false, 0},
+      {"farloop.wav", {.samples = 500, .loopStart = 444, .loopEnd = 5000}, 500, false, 0},
   };
   for (const auto& c : cases) {
     WriteSample(folder / c.name, c.setup);
     const auto master = LoadMasterSample(folder / c.name);
-    ASSERT_TRUE(master) << c.name;
-    EXPECT_EQ(master->resident, c.resident) << c.name;
-    EXPECT_EQ(master->data.size(), c.size) << c.name;
-    if (c.resident) {
-      EXPECT_EQ(master->endCountdown, c.countdown) << c.name;
+    ASSERT_TRUE(master && master->sound) << c.name;
+    const SampleData& sound = *master->sound;
+    EXPECT_EQ(sound.frames(), c.frames) << c.name;
+    EXPECT_EQ(sound.looping(), c.looping) << c.name;
+    EXPECT_EQ(master->looping, c.looping) << c.name;
+    EXPECT_EQ(sound.channels(), c.setup.channels) << c.name;
+    const int width = sound.channels();
+    // The samples of the ramp, silence before them, and after them the loop's first frames or
+    // silence.
+    for (std::int64_t i = 0; i < c.frames * width; ++i)
+      ASSERT_EQ(sound.data()[i], static_cast<std::int16_t>(i)) << c.name << " " << i;
+    for (int i = 1; i <= width; ++i) EXPECT_EQ(sound.data()[-i], 0) << c.name;
+    for (std::int64_t guard = 0; guard < SampleData::kTrailGuard; ++guard) {
+      const std::int16_t expected =
+          c.looping ? static_cast<std::int16_t>(c.loopStart + guard) : std::int16_t{0};
+      EXPECT_EQ(sound.data()[(c.frames + guard) * width], expected) << c.name << " " << guard;
     }
-    EXPECT_EQ(master->end, c.end) << c.name;
-    EXPECT_EQ(master->readOffset, c.readOffset) << c.name;
-    EXPECT_EQ(master->channels, c.setup.channels) << c.name;
+    if (c.looping) {
+      EXPECT_EQ(sound.loopStart(), c.loopStart) << c.name;
+    }
   }
 
-  const auto looped = LoadMasterSample(folder / "loop.wav");
-  ASSERT_TRUE(looped->looping);
-  EXPECT_EQ(looped->loopStart, 444u);
-  for (std::size_t at : {1000u, 1001u, 1599u, 1600u, 262143u})
-    EXPECT_EQ(looped->data[at], looped->data[400 + (at - 1000) % 600]) << at;
+  // A header that claims more data than the file holds: what the file holds is loaded.
+  WriteSample(folder / "cut.wav", {.samples = 1000});
+  auto image = testing::ReadBytes(folder / "cut.wav");
+  image[4] = image[5] = image[6] = image[7] = 0xFF;
+  testing::WriteBytes(folder / "cut.wav", image);
+  const auto cut = LoadMasterSample(folder / "cut.wav");
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->sound->frames(), 1000);
 
   WriteSample(folder / "loud.wav", {.relativeVolume = 50});
   EXPECT_EQ(LoadMasterSample(folder / "loud.wav")->relativeVolume, 50);

@@ -3,9 +3,11 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,32 @@ inline void WriteSample(const std::filesystem::path& wavPath, const SampleSetup&
   fvi.loopEnd = setup.loopEnd;
   fvi.relativeVolume = setup.relativeVolume;
   ASSERT_TRUE(WriteFviFile(FviPathFor(wavPath), fvi).ok());
+}
+
+struct SineSample {
+  double hz = 441.0;
+  int frames = 44100;
+  int type = 1;  // instrument
+  int key = 60;
+  bool looped = false;
+};
+
+// A mono sine of amplitude 16000 and its .fvi; looped over its whole length (a whole number of
+// periods) when asked.
+inline void WriteSine(const std::filesystem::path& path, const SineSample& setup) {
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(setup.frames));
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<std::int16_t>(
+        std::lround(16000 * std::sin(2 * std::numbers::pi * setup.hz * double(i) / 44100.0)));
+  ASSERT_TRUE(WriteWavFile(path, 1, samples).ok());
+  FviContents fvi = NewFviFor(samples, 1);
+  fvi.type = setup.type;
+  fvi.key = setup.key;
+  if (setup.looped) {
+    fvi.loopStart = 44;
+    fvi.loopEnd = 44 + 2 * setup.frames;
+  }
+  ASSERT_TRUE(WriteFviFile(FviPathFor(path), fvi).ok());
 }
 
 // An .igr image with the given program and drum entries (the rest empty).

@@ -30,6 +30,7 @@ std::vector<double> PluckBurst(Noise& noise, double frequency, double cutoffHz, 
 }
 
 Sample Unlooped(std::vector<double> signal) {
+  RemoveDc(signal);
   return {ToFrames(std::move(signal), kFadeIn, kFadeOut)};
 }
 

@@ -200,6 +200,11 @@ class KitBuilder {
 
 }  // namespace
 
+std::string_view ProgramSetName(int program) {
+  if (program < 0 || program >= static_cast<int>(kProgramSets.size())) return {};
+  return kSets[kProgramSets[static_cast<std::size_t>(program)]].name;
+}
+
 std::vector<KitFile> BuildDemoKit() {
   KitBuilder builder;
   builder.addSets();

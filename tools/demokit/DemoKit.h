@@ -26,6 +26,10 @@ struct KitFile {
   std::vector<std::uint8_t> bytes;
 };
 
+// The name of the sample set that plays a program: its samples' names begin with it and "-"
+// ("piano-43.wav").
+std::string_view ProgramSetName(int program);
+
 // Every file of the kit: each .wav followed by its .fvi, the phrase, and the group last.
 std::vector<KitFile> BuildDemoKit();
 

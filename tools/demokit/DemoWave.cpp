@@ -29,6 +29,7 @@ Sample MakeDemoWave() {
           0.25 * swell * swell * (std::sin(kTwoPi * hz * t) + 0.3 * std::sin(kTwoPi * 2 * hz * t));
     }
   }
+  RemoveDc(signal);
   return {ToFrames(std::move(signal), 16, Frames(0.05))};
 }
 

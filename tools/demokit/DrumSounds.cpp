@@ -346,7 +346,9 @@ std::string_view DrumName(int key) {
 
 Sample MakeDrum(int key, std::uint64_t seed) {
   Noise noise(seed);
-  return {ToFrames(Hit(noise, key), 4, Frames(0.015))};
+  std::vector<double> signal = Hit(noise, key);
+  RemoveDc(signal);
+  return {ToFrames(std::move(signal), 4, Frames(0.015))};
 }
 
 }  // namespace davuvi::demokit

@@ -141,6 +141,11 @@ void BandPass(std::vector<double>& signal, double centreHz, double q) {
   }
 }
 
+void RemoveDc(std::vector<double>& signal) {
+  HighPass(signal, 20.0);
+  HighPass(signal, 20.0);
+}
+
 std::vector<std::int16_t> ToFrames(std::vector<double> signal, int fadeInFrames,
                                    int fadeOutFrames) {
   const int count = static_cast<int>(signal.size());

@@ -88,6 +88,11 @@ void HighPass(std::vector<double>& signal, double cutoffHz);
 // A two-pole band-pass (constant peak gain) run over the signal in place.
 void BandPass(std::vector<double>& signal, double centreHz, double q);
 
+// Takes the signal's DC away: two one-pole high-pass filters at 20 Hz. For sounds that do not
+// loop (a filter would break a loop's seam). A plucked or distorted sound carries an offset
+// that a mixer would add up and a speaker would not play.
+void RemoveDc(std::vector<double>& signal);
+
 // Scales the signal so that its peak sits at kPeakLevel of full scale, with linear fades of the
 // given lengths at both ends (0 for none; a looped sound must not fade at its end), and rounds it
 // to 16 bits.
