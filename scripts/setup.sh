@@ -8,6 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
+  librtaudio-dev pulseaudio pulseaudio-utils
+  qt6-base-dev qt6-svg-dev xvfb xauth x11-utils fonts-dejavu-core
+  ladspa-sdk
 )
 
 missing=()
