@@ -54,6 +54,7 @@ bench: setup
 	@$(CONFIGURE) -B build-release -DCMAKE_BUILD_TYPE=Release -DDAVUVI_TESTS=OFF >/dev/null
 	@cmake --build build-release -j $(JOBS)
 	build-release/bench/davuvi_bench
+	build-release/bench/davuvi_trackview_bench
 	scripts/bench_cli_info.sh build-release
 	scripts/bench_render.sh build-release
 

@@ -3,6 +3,7 @@
 // ascending tick order (Events at one tick keep the order in which they arrived).
 
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <string>
@@ -13,6 +14,23 @@
 
 namespace davuvi {
 
+// A yes/no value the user changes while the player reads it on its own thread (a Track's mute,
+// toggled during playback); it copies like a bool.
+class SharedFlag {
+ public:
+  SharedFlag(bool value = false) : value_(value) {}  // NOLINT: reads as a bool
+  SharedFlag(const SharedFlag& other) noexcept : value_(other) {}
+  SharedFlag& operator=(const SharedFlag& other) noexcept { return *this = bool(other); }
+  SharedFlag& operator=(bool value) noexcept {
+    value_.store(value, std::memory_order_relaxed);
+    return *this;
+  }
+  operator bool() const noexcept { return value_.load(std::memory_order_relaxed); }  // NOLINT
+
+ private:
+  std::atomic<bool> value_;
+};
+
 // The Event array of a Track.
 using EventArray = std::vector<Event, EventAllocator<Event>>;
 
@@ -21,7 +39,8 @@ class Track {
   // Size the Event array reports in blocks of 100: -1 without Events, else 99, 199, 299 ...
   static constexpr int kBlock = 100;
 
-  bool muted = false;
+  // Read by a playback run at every tick, so a mute reaches the output at once.
+  SharedFlag muted = false;
   std::string name;
   // The channel the track view shows: "--", or "1".."16" when all NoteOns use one channel.
   std::string channelLabel = "--";
