@@ -1,0 +1,291 @@
+#include "waveeditor/WaveDocument.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "sampler/WavFormat.h"
+#include "sampler/WaveEditorOpenCheck.h"
+#include "waveeditor/CanonicalWavCopy.h"
+
+namespace davuvi {
+
+namespace {
+
+constexpr std::uint32_t kLargestDataLength = 0x7FFFFFFF - kWavHeaderSize;
+
+WaveFlags FlagsOf(const FviContents& info) {
+  WaveFlags flags;
+  flags.anchor = info.anchor;
+  flags.loopStart = info.loopStart;
+  flags.loopEnd = info.loopEnd;
+  flags.marks = info.marks;
+  return flags;
+}
+
+}  // namespace
+
+WaveDocument::WaveDocument(const std::filesystem::path& path, WaveEditorServices services,
+                           char window)
+    : path_(path), services_(services), undo_(services.temp.path(), window) {}
+
+WaveDocument::~WaveDocument() = default;
+
+std::unique_ptr<WaveDocument> WaveDocument::Open(const std::filesystem::path& path,
+                                                 WaveEditorServices services, char window) {
+  std::unique_ptr<WaveDocument> document(new WaveDocument(path, services, window));
+  if (!document->load()) return nullptr;
+  return document;
+}
+
+void WaveDocument::report(const std::string& text) {
+  services_.prompter.showMessage(text, kWaveEditorCaption, Icon::Exclamation);
+}
+
+bool WaveDocument::load() {
+  auto opened = services_.files.open(path_, WaveOpenMode::ReadWrite);
+  if (!opened) {
+    report("Can't open " + path_.string() + "\nIn read/write mode. Check write protection !");
+    return false;
+  }
+  file_ = std::move(*opened);
+  std::vector<std::uint8_t> head(std::min<std::uint64_t>(file_->size(), kWavHeaderSize));
+  if (Status read = file_->readAt(0, head); !read) {
+    report("Can't open " + path_.string() + "\n\n" + read.error());
+    return false;
+  }
+  if (HasChunksBeforeData(head)) return offerCanonicalCopy();
+  const WaveEditorOpenCheck check = CheckWaveForEditor(head, file_->size());
+  if (!check.ok) {
+    report(check.error);
+    return false;
+  }
+  const WavLayout layout = InspectWav(head, file_->size());
+  if (layout.problem != WavProblem::None || check.dataLength > kLargestDataLength) {
+    report("No 16 bit wave file !");
+    return false;
+  }
+  for (const std::string& warning : check.warnings) report(warning);
+  channels_ = check.channels;
+  dataLength_ = check.dataLength;
+
+  // The wave info: a current .fvi as it is; a stale one keeps its fields and the flags that
+  // still lie inside the data, and is written again on closing.
+  savedInfo_.reset();
+  info_ = FviContents{};
+  if (auto fvi = ReadFviFile(FviPathFor(path_))) {
+    info_ = *fvi;
+    if (FviIsCurrent(*fvi, dataLength_)) savedInfo_ = *fvi;
+  }
+  flags_ = FlagsOf(info_);
+  for (int mark = -3; mark < kWaveMarks; ++mark) {
+    const FlagId id =
+        mark >= 0 ? FlagId{FlagKind::Mark, mark} : FlagId{static_cast<FlagKind>(mark + 3), 0};
+    std::int32_t& flag = FlagValue(flags_, id);
+    if (flag != kFlagNotSet && (flag < static_cast<std::int32_t>(kWavHeaderSize) ||
+                                flag > static_cast<std::int32_t>(dataEnd())))
+      flag = kFlagNotSet;
+  }
+  selection_ = {};
+  cursor_ = kWavHeaderSize;
+
+  // The overview, read in whole groups a little under a block each.
+  overview_.reset(channels_, dataLength_);
+  services_.progress.begin(" Creating fast view image");
+  const std::uint32_t chunk = kWaveBlockBytes - kWaveBlockBytes % (600u * channels_);
+  for (std::uint32_t done = 0; done < dataLength_;) {
+    const std::uint32_t size = std::min(chunk, dataLength_ - done);
+    if (Status read = overview_.refresh(*file_, done, done + size); !read) {
+      services_.progress.end();
+      report("Can't open " + path_.string() + "\n\n" + read.error());
+      return false;
+    }
+    done += size;
+    if (!services_.progress.advance(done, dataLength_)) {
+      services_.progress.end();
+      return false;
+    }
+  }
+  services_.progress.end();
+  return true;
+}
+
+bool WaveDocument::offerCanonicalCopy() {
+  const WavChunks chunks = FindWavChunks(*file_);
+  if (!chunks.found) {
+    report("No 16 bit wave file !");
+    return false;
+  }
+  // The format's refusals are the same as for a plain file.
+  const auto header = EncodeWavHeader(chunks.format);
+  const WaveEditorOpenCheck check = CheckWaveForEditor(header, kWavHeaderSize + chunks.dataLength);
+  if (!check.ok || chunks.format.formatTag != 1) {
+    report(check.ok ? "No 16 bit wave file !" : check.error);
+    return false;
+  }
+  const std::filesystem::path copy = CanonicalCopyPath(path_);
+  const Answer answer = services_.prompter.ask(
+      "The sample data of " + path_.filename().string() +
+          " does not start at byte 44:\nother chunks come before it.\n\n"
+          "Write a copy with the plain 44-byte header as\n" +
+          copy.filename().string() + "\nand open that one ?\nThe original file is kept.",
+      kWaveEditorCaption, Buttons::YesNo, Icon::Question);
+  file_.reset();
+  if (answer != Answer::Yes) return false;
+  if (Status written = WriteCanonicalWavCopy(services_.files, path_, copy); !written) {
+    report("Can't create file.\n\n" + written.error());
+    return false;
+  }
+  path_ = copy;
+  return load();
+}
+
+std::unique_ptr<WaveDocument> WaveDocument::Create(const std::filesystem::path& path, int minutes,
+                                                   bool stereo, WaveEditorServices services,
+                                                   char window) {
+  const std::uint16_t channels = stereo ? 2 : 1;
+  const std::uint64_t length = std::uint64_t{channels} * kBytesPerMinutePerChannel *
+                               static_cast<std::uint64_t>(std::max(minutes, 0));
+  const auto cannot = [&] {
+    services.prompter.showMessage("Can't create file.", kWaveEditorCaption, Icon::Error);
+    return nullptr;
+  };
+  if (minutes < 0 || length > kLargestDataLength) return cannot();
+  auto opened = services.files.open(path, WaveOpenMode::Create);
+  if (!opened) return cannot();
+  WaveFileIo& file = **opened;
+  const auto header = EncodeWavHeader(MakeWavHeader(channels, static_cast<std::uint32_t>(length)));
+  const auto abandon = [&] {
+    opened->reset();
+    std::error_code error;
+    std::filesystem::remove(path, error);
+  };
+  if (!file.reserve(kWavHeaderSize + length) || !file.writeAt(0, header)) {
+    abandon();
+    return cannot();
+  }
+  services.progress.begin(" Creating wave file ...");
+  const std::vector<std::uint8_t> zeros(kWaveBlockBytes, 0);
+  for (std::uint64_t done = 0; done < length;) {
+    const std::uint64_t size = std::min<std::uint64_t>(kWaveBlockBytes, length - done);
+    if (!file.writeAt(kWavHeaderSize + done, {zeros.data(), size})) {
+      services.progress.end();
+      abandon();
+      return cannot();
+    }
+    done += size;
+    if (!services.progress.advance(done, length)) {
+      services.progress.end();
+      abandon();
+      return nullptr;
+    }
+  }
+  services.progress.end();
+  FviContents fvi;
+  fvi.lengthId = static_cast<std::int32_t>(length);
+  const std::uint64_t frames = length / (2u * channels);
+  fvi.quickView.assign((frames + kQuickViewFrames - 1) / kQuickViewFrames * channels, 0);
+  if (!WriteFviFile(FviPathFor(path), fvi)) {
+    services.prompter.showMessage("Can't (over)write .fvi file", kWaveEditorCaption, Icon::Error);
+  }
+  opened->reset();
+  return Open(path, services, window);
+}
+
+std::string WaveDocument::title() const {
+  return "Wave editor [" + path_.filename().string() + "]";
+}
+
+std::uint32_t WaveDocument::alignOffset(std::uint64_t offset) const {
+  offset = std::clamp<std::uint64_t>(offset, kWavHeaderSize, dataEnd());
+  const std::uint64_t data = offset - kWavHeaderSize;
+  return static_cast<std::uint32_t>(kWavHeaderSize + data - data % frameBytes());
+}
+
+void WaveDocument::select(std::uint32_t start, std::uint32_t end) {
+  if (end < start) std::swap(start, end);
+  selection_ = {alignOffset(start), alignOffset(end)};
+}
+
+void WaveDocument::setCursor(std::uint32_t offset) {
+  cursor_ = alignOffset(offset);
+}
+
+FviContents WaveDocument::waveInfo() const {
+  FviContents info = info_;
+  info.anchor = flags_.anchor;
+  info.loopStart = flags_.loopStart;
+  info.loopEnd = flags_.loopEnd;
+  info.marks = flags_.marks;
+  info.tempoDenominator = 4;
+  info.lengthId = static_cast<std::int32_t>(dataLength_);
+  info.quickView = overview_.values();
+  return info;
+}
+
+bool WaveDocument::setFlagByAddress(FlagId id, std::int64_t address) {
+  const Result<FlagEntry> entry = CheckFlagAddress(flags_, id, address, frameBytes(), dataLength_);
+  if (!entry) {
+    report(entry.error());
+    return false;
+  }
+  if (entry->notice) report(*entry->notice);
+  FlagValue(flags_, id) = entry->fileOffset;
+  return true;
+}
+
+bool WaveDocument::placeFlag(FlagKind kind, std::uint32_t offset) {
+  const Result<WaveFlags> placed =
+      PlaceFlag(flags_, kind, static_cast<std::int32_t>(alignOffset(offset)));
+  if (!placed) {
+    report(placed.error());
+    return false;
+  }
+  flags_ = *placed;
+  return true;
+}
+
+void WaveDocument::clearFlag(FlagId id) {
+  FlagValue(flags_, id) = kFlagNotSet;
+}
+
+bool WaveDocument::waveInfoChanged() const {
+  return !savedInfo_ || waveInfo() != *savedInfo_;
+}
+
+bool WaveDocument::writeWaveInfo() {
+  const FviContents info = waveInfo();
+  if (!WriteFviFile(FviPathFor(path_), info)) {
+    services_.prompter.showMessage("Can't (over)write .fvi file", kWaveEditorCaption, Icon::Error);
+    return false;
+  }
+  info_ = info;
+  savedInfo_ = info;
+  return true;
+}
+
+void WaveDocument::close() {
+  if (file_ && waveInfoChanged()) {
+    const Answer answer = services_.prompter.ask(
+        "The wave info of " + path_.filename().string() + " has changed.\nUpdate its .fvi file ?",
+        kWaveEditorCaption, Buttons::YesNo, Icon::Question);
+    if (answer == Answer::Yes) (void)writeWaveInfo();
+  }
+  file_.reset();
+  undo_.clear();
+}
+
+Status WaveDocument::writeHeader() {
+  return file_->writeAt(0, EncodeWavHeader(MakeWavHeader(channels_, dataLength_)));
+}
+
+void WaveDocument::setDataLength(std::uint32_t length) {
+  const std::uint32_t old = dataLength_;
+  dataLength_ = length;
+  overview_.resize(length);
+  // The group that held the old end (or now holds the new end) may have changed its frames.
+  const std::uint32_t edge = std::min(old, length);
+  const std::uint32_t group = 600u * channels_;
+  (void)overview_.refresh(*file_, edge - edge % group, std::max(old, length));
+}
+
+}  // namespace davuvi
