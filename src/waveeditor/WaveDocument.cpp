@@ -274,8 +274,8 @@ void WaveDocument::close() {
   undo_.clear();
 }
 
-Status WaveDocument::writeHeader() {
-  return file_->writeAt(0, EncodeWavHeader(MakeWavHeader(channels_, dataLength_)));
+Status WaveDocument::writeHeader(std::uint32_t dataLength) {
+  return file_->writeAt(0, EncodeWavHeader(MakeWavHeader(channels_, dataLength)));
 }
 
 void WaveDocument::setDataLength(std::uint32_t length) {
@@ -286,6 +286,125 @@ void WaveDocument::setDataLength(std::uint32_t length) {
   const std::uint32_t edge = std::min(old, length);
   const std::uint32_t group = 600u * channels_;
   (void)overview_.refresh(*file_, edge - edge % group, std::max(old, length));
+}
+
+WaveOutcome WaveDocument::saveSelection(const std::filesystem::path& target) {
+  if (selection_.empty()) {
+    report(std::string(kWaveNoSelection));
+    return WaveOutcome::Refused;
+  }
+  std::error_code error;
+  if (std::filesystem::weakly_canonical(target, error) ==
+      std::filesystem::weakly_canonical(path_, error)) {
+    report("Please select another name,\nnot the current wave name !");
+    return WaveOutcome::Refused;
+  }
+  const std::uint32_t start = selection_.start;
+  const std::uint32_t length = selection_.end - start;
+  // Written beside the target under a passing name and renamed over it when complete.
+  std::filesystem::path partial = target;
+  partial.replace_filename("." + target.filename().string() + ".saving");
+  auto opened = services_.files.open(partial, WaveOpenMode::Create);
+  if (!opened) {
+    report("Can't create file.\n\n" + opened.error());
+    return WaveOutcome::Failed;
+  }
+  WaveFileIo& out = **opened;
+  services_.progress.begin(" Saving selection as .wav");
+  WaveBlockWork work = blockWork(length);
+  StepResult step;
+  if (Status room = out.reserve(kWavHeaderSize + length); !room)
+    step = {WaveOutcome::Failed, room.error()};
+  else if (Status header = out.writeAt(0, EncodeWavHeader(MakeWavHeader(channels_, length)));
+           !header)
+    step = {WaveOutcome::Failed, header.error()};
+  std::uint64_t done = 0;
+  if (step.done()) step = work.copy(*file_, start, out, kWavHeaderSize, length, done);
+  if (step.done())
+    if (Status synced = out.sync(); !synced) step = {WaveOutcome::Failed, synced.error()};
+  WaveOverview overview;
+  overview.reset(channels_, length);
+  if (step.done())
+    if (Status read = overview.refresh(out, 0, length); !read)
+      step = {WaveOutcome::Failed, read.error()};
+  opened->reset();
+  if (step.done()) {
+    std::filesystem::rename(partial, target, error);
+    if (error) step = {WaveOutcome::Failed, error.message()};
+  }
+  services_.progress.end();
+  if (!step.done()) {
+    std::filesystem::remove(partial, error);
+    if (step.outcome == WaveOutcome::Failed) report("Can't create file.\n\n" + step.error);
+    return step.outcome;
+  }
+  // The part's wave info: this file's fields, with the flags that lie inside the part.
+  FviContents info = waveInfo();
+  const auto inside = [&](std::int32_t& flag) {
+    if (flag == kFlagNotSet) return;
+    const auto offset = static_cast<std::uint32_t>(flag);
+    flag = offset >= start && offset <= selection_.end
+               ? static_cast<std::int32_t>(offset - start + kWavHeaderSize)
+               : kFlagNotSet;
+  };
+  inside(info.anchor);
+  inside(info.loopStart);
+  inside(info.loopEnd);
+  for (std::int32_t& mark : info.marks) inside(mark);
+  if (info.loopStart == kFlagNotSet || info.loopEnd == kFlagNotSet) {
+    info.loopStart = kFlagNotSet;
+    info.loopEnd = kFlagNotSet;
+  }
+  info.lengthId = static_cast<std::int32_t>(length);
+  info.quickView = overview.values();
+  if (!WriteFviFile(FviPathFor(target), info)) {
+    services_.prompter.showMessage("Can't (over)write .fvi file", kWaveEditorCaption, Icon::Error);
+    return WaveOutcome::Failed;
+  }
+  return WaveOutcome::Done;
+}
+
+WaveOutcome WaveDocument::rename(const std::filesystem::path& target) {
+  std::error_code error;
+  if (std::filesystem::weakly_canonical(target, error) ==
+      std::filesystem::weakly_canonical(path_, error))
+    return WaveOutcome::Done;
+  const std::filesystem::path fvi = FviPathFor(path_);
+  const std::filesystem::path targetFvi = FviPathFor(target);
+  if (std::filesystem::exists(target, error) || std::filesystem::exists(targetFvi, error)) {
+    report("Can't rename " + path_.filename().string() + ":\n" + target.string() +
+           " exists already.");
+    return WaveOutcome::Refused;
+  }
+  file_.reset();
+  const auto reopen = [&]() {
+    auto opened = services_.files.open(path_, WaveOpenMode::ReadWrite);
+    if (opened) file_ = std::move(*opened);
+    return opened.ok();
+  };
+  std::filesystem::rename(path_, target, error);
+  if (error) {
+    reopen();
+    report("Can't rename " + path_.filename().string() + ":\n" + error.message());
+    return WaveOutcome::Failed;
+  }
+  if (std::filesystem::exists(fvi)) {
+    std::filesystem::rename(fvi, targetFvi, error);
+    if (error) {
+      // Both names stay as they were.
+      std::error_code back;
+      std::filesystem::rename(target, path_, back);
+      reopen();
+      report("Can't rename " + fvi.filename().string() + ":\n" + error.message());
+      return WaveOutcome::Failed;
+    }
+  }
+  path_ = target;
+  if (!reopen()) {
+    report("Can't open " + path_.string() + "\nIn read/write mode. Check write protection !");
+    return WaveOutcome::Failed;
+  }
+  return WaveOutcome::Done;
 }
 
 }  // namespace davuvi

@@ -136,7 +136,7 @@ class WaveDocument {
                          std::uint32_t length) const;
   WaveOutcome ended(const StepResult& step);
   bool matchBufferChannels(WaveCopyBuffer& buffer);
-  Status writeHeader();
+  Status writeHeader(std::uint32_t dataLength);
   void setDataLength(std::uint32_t length);
   void report(const std::string& text);
   std::uint32_t alignOffset(std::uint64_t offset) const;

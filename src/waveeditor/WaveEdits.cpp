@@ -99,8 +99,12 @@ StepResult WaveDocument::removeBytes(WaveBlockWork& work, std::uint32_t offset,
   if (!step.done()) return putBack(std::move(step));
   if (Status cut = file_->resize(end - length); !cut)
     return putBack({WaveOutcome::Failed, cut.error()});
+  if (Status header = writeHeader(dataLength_ - length); !header) {
+    Status grown = file_->resize(end);
+    StepResult stopped = putBack({WaveOutcome::Failed, header.error()});
+    return grown ? stopped : WithRestore(std::move(stopped), grown);
+  }
   setDataLength(dataLength_ - length);
-  if (Status header = writeHeader(); !header) return {WaveOutcome::Failed, header.error()};
   return {};
 }
 
@@ -129,7 +133,8 @@ StepResult WaveDocument::insertBytes(WaveBlockWork& work, std::uint32_t offset, 
   std::uint64_t copied = 0;
   step = work.copy(source, 0, *file_, offset, length, copied);
   if (!step.done()) return putBack(std::move(step));
-  if (Status header = writeHeader(); !header) return {WaveOutcome::Failed, header.error()};
+  if (Status header = writeHeader(dataLength_); !header)
+    return putBack({WaveOutcome::Failed, header.error()});
   return {};
 }
 
@@ -141,15 +146,17 @@ StepResult WaveDocument::replaceBytes(WaveBlockWork& work, std::uint32_t offset,
   if (!step.done()) return step;
   if (Status synced = saveTo.sync(); !synced) return {WaveOutcome::Failed, synced.error()};
   std::uint64_t done = 0;
-  step = work.rewrite(offset, length, change, done);
-  if (!step.done()) {
+  const auto putBack = [&](StepResult stopped) {
     work.stopCancelling();
     std::uint64_t copied = 0;
     const StepResult back = work.copy(saveTo, 0, *file_, offset, done, copied);
-    return WithRestore(std::move(step), back.done() ? Status{} : Status(Failure(back.error)));
-  }
+    return WithRestore(std::move(stopped), back.done() ? Status{} : Status(Failure(back.error)));
+  };
+  step = work.rewrite(offset, length, change, done);
+  if (!step.done()) return putBack(std::move(step));
   // A header found wrong on opening is right from the first change on.
-  if (Status header = writeHeader(); !header) return {WaveOutcome::Failed, header.error()};
+  if (Status header = writeHeader(dataLength_); !header)
+    return putBack({WaveOutcome::Failed, header.error()});
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "sampler/WaveInfoFile.h"
@@ -416,6 +417,225 @@ TEST_F(WaveDocumentTest, TheEleventhOperationDeletesTheOldestUndoFile) {
   auto once = Ramp(1000, 1);
   for (std::size_t i = 0; i < 100; ++i) once[i] = ChangeVolume(once[i], 1);
   EXPECT_EQ(SamplesOf(ReadBytes(document->path())), once);
+}
+
+// A write that fails (a full disk) or Cancel at any block leaves the file as it was, with no
+// undo entry for the operation and the earlier ones still working.
+TEST_F(WaveDocumentTest, AnOperationStoppedAtAnyBlockLeavesTheFileAsItWas) {
+  struct Case {
+    std::string name;
+    std::function<WaveOutcome(WaveDocument&, WaveCopyBuffer&)> run;
+  };
+  const std::vector<Case> cases = {
+      {"delete",
+       [](WaveDocument& d, WaveCopyBuffer&) {
+         d.select(44 + 4 * 10000, 44 + 4 * 50000);
+         return d.deleteSelection();
+       }},
+      {"insert",
+       [](WaveDocument& d, WaveCopyBuffer& b) {
+         d.setCursor(44 + 4 * 1000);
+         return d.insert(b);
+       }},
+      {"volume",
+       [](WaveDocument& d, WaveCopyBuffer&) {
+         d.select(44, d.dataEnd());
+         return d.changeVolume(-50);
+       }},
+      {"undo of a delete",
+       [](WaveDocument& d, WaveCopyBuffer&) {
+         d.select(44 + 4 * 100, 44 + 4 * 80000);
+         EXPECT_EQ(d.deleteSelection(), WaveOutcome::Done);
+         return WaveOutcome::Done;
+       }},
+  };
+  const auto original = WavImage(2, Ramp(100000, 2));
+  const fs::path source = Write("buffer.wav", 2, Ramp(60000, 2, 3));
+  {
+    const auto document = Open(source);
+    document->select(44, document->dataEnd());
+    ASSERT_EQ(document->copy(buffer_), WaveOutcome::Done);
+  }
+  for (const Case& test : cases) {
+    for (const bool cancel : {false, true}) {
+      for (int stopAt = 1;; ++stopAt) {
+        SCOPED_TRACE(test.name + (cancel ? ": Cancel at block " : ": write failing: ") +
+                     std::to_string(stopAt));
+        const fs::path path = dir_ / "stopped.wav";
+        WriteBytes(path, original);
+        auto document = Open(path);
+        ASSERT_NE(document, nullptr);
+        // An earlier change that undo must still be able to take back.
+        document->select(44, 44 + 400);
+        ASSERT_EQ(document->changeVolume(10), WaveOutcome::Done);
+        const bool undoing = test.name.starts_with("undo");
+        if (undoing) {
+          ASSERT_EQ(test.run(*document, buffer_), WaveOutcome::Done);
+        }
+        const auto before = ReadBytes(path);
+        const auto overview = document->overview().values();
+        const std::size_t entries = document->undoList().size();
+        files_.writes = 0;
+        progress_.advances = 0;
+        (cancel ? progress_.cancelAt : files_.failAt) = stopAt;
+        const WaveOutcome outcome = undoing ? document->undo() : test.run(*document, buffer_);
+        files_.failAt = progress_.cancelAt = 0;
+        if (outcome == WaveOutcome::Done) break;  // stopped after the last block: nothing to see
+        EXPECT_EQ(outcome, cancel ? WaveOutcome::Cancelled : WaveOutcome::Failed);
+        ASSERT_TRUE(ReadBytes(path) == before);
+        EXPECT_EQ(document->overview().values(), overview);
+        EXPECT_EQ(document->undoList().size(), entries);
+        while (!document->undoList().empty()) ASSERT_EQ(document->undo(), WaveOutcome::Done);
+        ASSERT_TRUE(ReadBytes(path) == original);
+        // No undo file is left behind by the stopped operation.
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(temp_.path())) ++files;
+        EXPECT_EQ(files, 1u);  // the copy buffer
+      }
+    }
+  }
+}
+
+TEST_F(WaveDocumentTest, AFullDiskRefusesAnInsertBeforeAnythingMoved) {
+  const fs::path path = Write("full.wav", 1, Ramp(1000, 1));
+  const auto original = ReadBytes(path);
+  const auto document = Open(path);
+  document->select(44, 244);
+  ASSERT_EQ(document->copy(buffer_), WaveOutcome::Done);
+  files_.failReserve = true;
+  files_.writes = 0;
+  EXPECT_EQ(document->insert(buffer_), WaveOutcome::Failed);
+  EXPECT_EQ(files_.writes, 0);
+  EXPECT_EQ(prompter_.records.back().text, "Can't change full.wav\n\nNo space left on device");
+  EXPECT_TRUE(ReadBytes(path) == original);
+}
+
+TEST_F(WaveDocumentTest, AFileWithChunksBeforeItsDataIsCopiedBesideIt) {
+  // RIFF, a LIST chunk, then fmt and data: the samples start at byte 70.
+  const auto plain = WavImage(2, Ramp(500, 2));
+  std::vector<std::uint8_t> image(plain.begin(), plain.begin() + 12);
+  const std::vector<std::uint8_t> list = {'L', 'I', 'S', 'T', 18,  0,   0,   0, 'I',
+                                          'N', 'F', 'O', 'I', 'N', 'A', 'M', 5, 0,
+                                          0,   0,   'h', 'e', 'l', 'l', 'o', 0};
+  image.insert(image.end(), list.begin(), list.end());
+  image.insert(image.end(), plain.begin() + 12, plain.end());
+  const fs::path path = dir_ / "tagged.wav";
+  WriteBytes(path, image);
+
+  prompter_.answers = {Answer::No};
+  EXPECT_EQ(Open(path), nullptr);
+  EXPECT_FALSE(fs::exists(dir_ / "tagged.canonical.wav"));
+
+  prompter_.answers = {Answer::Yes};
+  const auto document = Open(path);
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->path(), dir_ / "tagged.canonical.wav");
+  EXPECT_TRUE(ReadBytes(document->path()) == plain);
+  EXPECT_TRUE(ReadBytes(path) == image);
+  EXPECT_EQ(prompter_.records.back().text,
+            "The sample data of tagged.wav does not start at byte 44:\nother chunks come before "
+            "it.\n\nWrite a copy with the plain 44-byte header as\ntagged.canonical.wav\nand open "
+            "that one ?\nThe original file is kept.");
+}
+
+TEST_F(WaveDocumentTest, NewFileIsSilentWithItsDefaultWaveInfo) {
+  const fs::path path = dir_ / "new.wav";
+  const auto document = WaveDocument::Create(path, 1, true, Services());
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(progress_.texts.front(), " Creating wave file ...");
+  const auto image = ReadBytes(path);
+  ASSERT_EQ(image.size(), 44u + 2 * 5292000);
+  EXPECT_TRUE(std::all_of(image.begin() + 44, image.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(ReadBytes(path) == WavImage(2, std::vector<std::int16_t>(2 * 2646000)));
+  const auto fvi = ReadFviFile(FviPathFor(path));
+  ASSERT_TRUE(fvi);
+  EXPECT_EQ(fvi->lengthId, 2 * 5292000);
+  EXPECT_EQ(fvi->tempo, 120.0);
+  EXPECT_EQ(fvi->marks[9], -1);
+  EXPECT_EQ(fvi->quickView.size(), 2u * 8820);
+  EXPECT_FALSE(document->waveInfoChanged());
+  EXPECT_EQ(document->title(), "Wave editor [new.wav]");
+
+  // A folder cannot be created as a file.
+  prompter_.records.clear();
+  EXPECT_EQ(WaveDocument::Create(dir_, 1, false, Services()), nullptr);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Can't create file."});
+}
+
+TEST_F(WaveDocumentTest, SaveSelectionWritesAWaveWithItsOwnWaveInfo) {
+  const fs::path path = Write("whole.wav", 1, Ramp(1000, 1));
+  const auto document = Open(path);
+  ASSERT_TRUE(document->placeFlag(FlagKind::Mark, 44 + 2 * 100));  // outside the part
+  ASSERT_TRUE(document->placeFlag(FlagKind::Mark, 44 + 2 * 600));  // inside
+  document->select(44 + 2 * 500, 44 + 2 * 700);
+  EXPECT_EQ(document->saveSelection(path), WaveOutcome::Refused);
+  EXPECT_EQ(prompter_.records.back().text,
+            "Please select another name,\nnot the current wave name !");
+  const fs::path part = dir_ / "part.wav";
+  ASSERT_EQ(document->saveSelection(part), WaveOutcome::Done);
+  const auto samples = Ramp(1000, 1);
+  EXPECT_TRUE(ReadBytes(part) ==
+              WavImage(1, std::vector<std::int16_t>(samples.begin() + 500, samples.begin() + 700)));
+  const auto fvi = ReadFviFile(FviPathFor(part));
+  ASSERT_TRUE(fvi);
+  EXPECT_EQ(fvi->lengthId, 400);
+  EXPECT_EQ(fvi->marks[0], -1);
+  EXPECT_EQ(fvi->marks[1], 44 + 2 * 100);
+}
+
+TEST_F(WaveDocumentTest, RenameMovesTheWaveAndItsWaveInfoTogether) {
+  const fs::path path = Write("old.wav", 1, Ramp(1000, 1));
+  auto document = Open(path);
+  ASSERT_TRUE(document->placeFlag(FlagKind::Anchor, 44 + 20));
+  ASSERT_TRUE(document->writeWaveInfo());
+  const fs::path taken = Write("taken.wav", 1, {1});
+  EXPECT_EQ(document->rename(taken), WaveOutcome::Refused);
+  EXPECT_TRUE(ReadBytes(taken) == WavImage(1, {1}));
+  const fs::path renamed = dir_ / "new name.wav";
+  ASSERT_EQ(document->rename(renamed), WaveOutcome::Done);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(FviPathFor(path)));
+  EXPECT_EQ(document->path(), renamed);
+  EXPECT_EQ(ReadFviFile(FviPathFor(renamed))->anchor, 64);
+  // Still open for editing under the new name.
+  document->select(44, 64);
+  EXPECT_EQ(document->changeVolume(-100), WaveOutcome::Done);
+  EXPECT_EQ(SamplesOf(ReadBytes(renamed))[0], 0);
+}
+
+TEST_F(WaveDocumentTest, ClosingAsksToUpdateAChangedWaveInfo) {
+  const fs::path path = Write("info.wav", 2, Ramp(1000, 2));
+  {
+    // No .fvi yet: one is offered on closing, and written on Yes.
+    auto document = Open(path);
+    prompter_.answers = {Answer::Yes};
+    document->close();
+    ASSERT_EQ(prompter_.records.size(), 1u);
+    EXPECT_EQ(prompter_.records[0].text,
+              "The wave info of info.wav has changed.\nUpdate its .fvi file ?");
+    const auto fvi = ReadFviFile(FviPathFor(path));
+    ASSERT_TRUE(fvi);
+    EXPECT_EQ(fvi->lengthId, 4000);
+    EXPECT_EQ(fvi->quickView, ComputeQuickView(Ramp(1000, 2), 2));
+  }
+  {
+    // Unchanged: no question.
+    auto document = Open(path);
+    prompter_.records.clear();
+    document->close();
+    EXPECT_TRUE(prompter_.records.empty());
+  }
+  {
+    // A deletion makes the .fvi stale; No leaves it as it was.
+    auto document = Open(path);
+    const auto before = ReadBytes(FviPathFor(path));
+    document->select(44, 144);
+    ASSERT_EQ(document->deleteSelection(), WaveOutcome::Done);
+    prompter_.answers = {Answer::No};
+    document->close();
+    EXPECT_EQ(prompter_.records.size(), 1u);
+    EXPECT_TRUE(ReadBytes(FviPathFor(path)) == before);
+  }
 }
 
 }  // namespace
