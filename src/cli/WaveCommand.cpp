@@ -140,24 +140,31 @@ std::optional<Number> ParseNumber(std::string_view text) {
   return value;
 }
 
-// A position as a data address in bytes (not yet aligned), or nothing when it is not one.
+// A position as a data address in bytes (not yet aligned), or nothing when it is not one. A
+// number too large for any file gives a position past every end, which is refused as such.
 std::optional<std::int64_t> ParsePosition(std::string_view text, std::uint32_t frameBytes,
                                           std::uint32_t dataLength) {
+  constexpr std::int64_t kPastEveryEnd = std::int64_t{1} << 40;
   if (text == "end") return dataLength;
   if (text.empty()) return std::nullopt;
+  const auto whole = [&](std::string_view digits) -> std::optional<std::int64_t> {
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    const auto value = ParseNumber<std::int64_t>(digits);
+    return value ? std::min(*value, kPastEveryEnd) : kPastEveryEnd;
+  };
   if (text.back() == 's') {
     const auto seconds = ParseNumber<double>(text.substr(0, text.size() - 1));
-    if (!seconds || !std::isfinite(*seconds) || *seconds < 0 || *seconds > 1e6) return std::nullopt;
-    return static_cast<std::int64_t>(std::floor(*seconds * kSampleRate)) * frameBytes;
+    if (!seconds || !(*seconds >= 0)) return std::nullopt;
+    return static_cast<std::int64_t>(std::floor(std::min(*seconds, 1e9) * kSampleRate)) *
+           frameBytes;
   }
   if (text.back() == 'f') {
-    const auto frames = ParseNumber<std::int64_t>(text.substr(0, text.size() - 1));
-    if (!frames || *frames < 0 || *frames > (std::int64_t{1} << 40)) return std::nullopt;
+    const auto frames = whole(text.substr(0, text.size() - 1));
+    if (!frames) return std::nullopt;
     return *frames * frameBytes;
   }
-  const auto bytes = ParseNumber<std::int64_t>(text);
-  if (!bytes || *bytes < 0) return std::nullopt;
-  return bytes;
+  return whole(text);
 }
 
 struct WaveRun {
