@@ -219,7 +219,9 @@ bool SelectRange(WaveRun& run, WaveDocument& document, bool wholeByDefault, int&
 int Finish(WaveRun& run, WaveDocument& document, WaveOutcome outcome) {
   if (outcome != WaveOutcome::Done) return kExitFailed;
   if (!document.writeWaveInfo()) {
-    if (!document.undoList().empty()) (void)document.undo();
+    if (!document.undoList().empty() && document.undo() == WaveOutcome::Done)
+      PrintError("the change was taken back, so that " + document.path().filename().string() +
+                 " and its .fvi stay in step");
     return kExitFailed;
   }
   (void)run;
@@ -340,7 +342,8 @@ int RunInsert(WaveRun& run, WaveDocument& document) {
   if (*position > document.dataLength())
     return Refused(run, "Byte address must not exceed wave's length !");
   // The source is opened as the editor opens a file, and its part copied into the buffer.
-  auto source = WaveDocument::Open(run.arguments.positional[2], run.services, 'b');
+  auto source =
+      WaveDocument::Open(run.arguments.positional[2], run.services, 'b', WaveOpenMode::Read);
   if (!source) return kExitFailed;
   int status = kExitDone;
   if (!SelectRange(run, *source, true, status)) return status;
@@ -474,7 +477,9 @@ int RunWave(const CommandArguments& arguments, CommandContext& context) {
     auto created = WaveDocument::Create(path, *count, arguments.has("--stereo"), run.services);
     return signals.exitStatus(created ? kExitDone : kExitFailed);
   }
-  auto document = WaveDocument::Open(path, run.services);
+  // info only looks: a write-protected file shows its info too.
+  auto document = WaveDocument::Open(path, run.services, 'a',
+                                     op == "info" ? WaveOpenMode::Read : WaveOpenMode::ReadWrite);
   if (!document) return signals.exitStatus(kExitFailed);
   int status = kExitDone;
   if (op == "info") {

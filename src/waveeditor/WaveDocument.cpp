@@ -31,8 +31,10 @@ WaveDocument::WaveDocument(const std::filesystem::path& path, WaveEditorServices
 WaveDocument::~WaveDocument() = default;
 
 std::unique_ptr<WaveDocument> WaveDocument::Open(const std::filesystem::path& path,
-                                                 WaveEditorServices services, char window) {
+                                                 WaveEditorServices services, char window,
+                                                 WaveOpenMode mode) {
   std::unique_ptr<WaveDocument> document(new WaveDocument(path, services, window));
+  document->mode_ = mode == WaveOpenMode::Read ? WaveOpenMode::Read : WaveOpenMode::ReadWrite;
   if (!document->load()) return nullptr;
   return document;
 }
@@ -42,9 +44,10 @@ void WaveDocument::report(const std::string& text) {
 }
 
 bool WaveDocument::load() {
-  auto opened = services_.files.open(path_, WaveOpenMode::ReadWrite);
+  auto opened = services_.files.open(path_, mode_);
   if (!opened) {
-    report("Can't open " + path_.string() + "\nIn read/write mode. Check write protection !");
+    report("Can't open " + path_.string() +
+           (mode_ == WaveOpenMode::Read ? "" : "\nIn read/write mode. Check write protection !"));
     return false;
   }
   file_ = std::move(*opened);
@@ -378,7 +381,7 @@ WaveOutcome WaveDocument::rename(const std::filesystem::path& target) {
   }
   file_.reset();
   const auto reopen = [&]() {
-    auto opened = services_.files.open(path_, WaveOpenMode::ReadWrite);
+    auto opened = services_.files.open(path_, mode_);
     if (opened) file_ = std::move(*opened);
     return opened.ok();
   };

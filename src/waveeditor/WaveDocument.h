@@ -51,9 +51,11 @@ inline constexpr std::uint32_t kBytesPerMinutePerChannel = 5292000;
 class WaveDocument {
  public:
   // Opens path for editing with the open checks and their warnings; nothing when it is refused
-  // (the reason was shown). window: the character that names this editor's undo files.
+  // (the reason was shown). window: the character that names this editor's undo files. With
+  // WaveOpenMode::Read the file is only looked at (its info shown); every change then fails.
   static std::unique_ptr<WaveDocument> Open(const std::filesystem::path& path,
-                                            WaveEditorServices services, char window = 'a');
+                                            WaveEditorServices services, char window = 'a',
+                                            WaveOpenMode mode = WaveOpenMode::ReadWrite);
   // Writes a new silent file of channels x minutes x 5292000 bytes and its default .fvi, and opens
   // it.
   static std::unique_ptr<WaveDocument> Create(const std::filesystem::path& path, int minutes,
@@ -143,6 +145,7 @@ class WaveDocument {
 
   std::filesystem::path path_;
   WaveEditorServices services_;
+  WaveOpenMode mode_ = WaveOpenMode::ReadWrite;
   std::unique_ptr<WaveFileIo> file_;
   std::uint16_t channels_ = 0;
   std::uint32_t dataLength_ = 0;

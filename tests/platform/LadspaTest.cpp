@@ -41,6 +41,9 @@ class LadspaTest : public ::testing::Test {
 };
 
 TEST_F(LadspaTest, PluginsAreListedByNameWithTheirControlPorts) {
+  // The scan runs on its own thread; the list waits for it.
+  catalogue_.scan();
+  catalogue_.scan();
   const LadspaScan& scan = catalogue_.plugins();
   EXPECT_TRUE(std::is_sorted(scan.plugins.begin(), scan.plugins.end(),
                              [](const auto& a, const auto& b) { return a.name < b.name; }));
