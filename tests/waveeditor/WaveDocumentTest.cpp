@@ -12,6 +12,7 @@
 #include "support/ScriptedPrompter.h"
 #include "support/WaveEditorDoubles.h"
 #include "waveeditor/WaveDocument.h"
+#include "waveeditor/WaveMixDrag.h"
 
 namespace davuvi::testing {
 namespace {
@@ -636,6 +637,49 @@ TEST_F(WaveDocumentTest, ClosingAsksToUpdateAChangedWaveInfo) {
     EXPECT_EQ(prompter_.records.size(), 1u);
     EXPECT_TRUE(ReadBytes(FviPathFor(path)) == before);
   }
+}
+
+TEST_F(WaveDocumentTest, DraggingTheFloatingBufferMovesStretchesAndChangesItsVolume) {
+  struct Case {
+    MixHandle handle;
+    std::int64_t delta;
+    MixPlacement expected;
+  };
+  // A stereo buffer of 100 frames at frame 10 (offset 84), at its own length, volume 0 and 0.
+  const MixPlacement start{44 + 40, 0, {0, 0}};
+  for (const Case& test : std::vector<Case>{
+           {MixHandle::Nothing, 5, {84, 0, {0, 0}}},
+           {MixHandle::Moving, 5, {104, 100, {0, 0}}},
+           {MixHandle::Moving, -50, {44, 100, {0, 0}}},
+           {MixHandle::StretchLeft, -4, {68, 104, {0, 0}}},
+           {MixHandle::StretchLeft, 500, {44 + 4 * 109, 1, {0, 0}}},
+           {MixHandle::StretchRight, 20, {84, 120, {0, 0}}},
+           {MixHandle::StretchRight, -200, {84, 1, {0, 0}}},
+           {MixHandle::VolumeUp1, 30, {84, 0, {30, 0}}},
+           {MixHandle::VolumeDown1, 30, {84, 0, {-30, 0}}},
+           {MixHandle::VolumeDown2, -30, {84, 0, {0, 30}}},
+           {MixHandle::VolumeUp2, -300, {84, 0, {0, -100}}},
+       }) {
+    SCOPED_TRACE(std::string(MixHandleName(test.handle)) + " " + std::to_string(test.delta));
+    const MixPlacement placed = DragMix(start, test.handle, test.delta, 4, 100);
+    EXPECT_EQ(placed.offset, test.expected.offset);
+    EXPECT_EQ(placed.frames, test.expected.frames);
+    EXPECT_EQ(placed.volumePercent[0], test.expected.volumePercent[0]);
+    EXPECT_EQ(placed.volumePercent[1], test.expected.volumePercent[1]);
+  }
+  EXPECT_EQ(MixHandleName(MixHandle::VolumeDown2), "voluming -2");
+}
+
+// Mixing adds the buffer, stretched and at its volume per channel, clipped to 16 bits.
+TEST_F(WaveDocumentTest, MixAddsTheStretchedBufferAtItsVolume) {
+  const auto source = Open(Write("buffer.wav", 2, {100, 1000, 200, 2000}));
+  source->select(44, source->dataEnd());
+  ASSERT_EQ(source->copy(buffer_), WaveOutcome::Done);
+  const auto document = Open(Write("target.wav", 2, {1, 1, 1, 1, 1, 1, 1, 1, 32000, 32000}));
+  ASSERT_EQ(document->mix(buffer_, MixPlacement{44 + 4 * 1, 4, {100, -50}}), WaveOutcome::Done);
+  // Stretched to 4 frames: 100, 133, 167, 200 (left doubled), 1000 .. 2000 (right halved).
+  EXPECT_EQ(SamplesOf(ReadBytes(document->path())),
+            (std::vector<std::int16_t>{1, 1, 201, 501, 267, 668, 335, 835, 32400, 32767}));
 }
 
 }  // namespace
