@@ -31,7 +31,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Operations:\n"
     "  info FILE                   format, length, flags and wave info\n"
-    "  new FILE                    a silent file: --minutes N [--stereo]\n"
+    "  new FILE                    a new silent file: --minutes N [--stereo]\n"
     "  delete FILE                 remove --from POS --to POS\n"
     "  insert FILE SOURCE          insert SOURCE (or its --from/--to part) at --at POS;\n"
     "                              --convert converts it when its channels differ\n"
@@ -474,6 +474,12 @@ int RunWave(const CommandArguments& arguments, CommandContext& context) {
     const std::string* minutes = arguments.value("--minutes");
     const auto count = minutes ? ParseNumber<int>(*minutes) : std::nullopt;
     if (!count || *count < 0) return Usage("new needs --minutes N");
+    // A script that names an existing sample by mistake must not silence it.
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) {
+      PrintError(path.string() + " exists already; new writes only new files");
+      return kExitFailed;
+    }
     auto created = WaveDocument::Create(path, *count, arguments.has("--stereo"), run.services);
     return signals.exitStatus(created ? kExitDone : kExitFailed);
   }

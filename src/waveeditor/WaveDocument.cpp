@@ -80,14 +80,11 @@ bool WaveDocument::load() {
     if (FviIsCurrent(*fvi, dataLength_)) savedInfo_ = *fvi;
   }
   flags_ = FlagsOf(info_);
-  for (int mark = -3; mark < kWaveMarks; ++mark) {
-    const FlagId id =
-        mark >= 0 ? FlagId{FlagKind::Mark, mark} : FlagId{static_cast<FlagKind>(mark + 3), 0};
-    std::int32_t& flag = FlagValue(flags_, id);
+  ForEachFlag(flags_, [&](std::int32_t& flag) {
     if (flag != kFlagNotSet && (flag < static_cast<std::int32_t>(kWavHeaderSize) ||
                                 flag > static_cast<std::int32_t>(dataEnd())))
       flag = kFlagNotSet;
-  }
+  });
   selection_ = {};
   cursor_ = kWavHeaderSize;
 
@@ -350,10 +347,12 @@ WaveOutcome WaveDocument::saveSelection(const std::filesystem::path& target) {
                ? static_cast<std::int32_t>(offset - start + kWavHeaderSize)
                : kFlagNotSet;
   };
-  inside(info.anchor);
-  inside(info.loopStart);
-  inside(info.loopEnd);
-  for (std::int32_t& mark : info.marks) inside(mark);
+  WaveFlags flags = flags_;
+  ForEachFlag(flags, inside);
+  info.anchor = flags.anchor;
+  info.loopStart = flags.loopStart;
+  info.loopEnd = flags.loopEnd;
+  info.marks = flags.marks;
   if (info.loopStart == kFlagNotSet || info.loopEnd == kFlagNotSet) {
     info.loopStart = kFlagNotSet;
     info.loopEnd = kFlagNotSet;

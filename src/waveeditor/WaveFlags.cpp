@@ -40,13 +40,9 @@ void FlagsAfterDelete(WaveFlags& flags, std::int32_t start, std::int32_t end) {
 }
 
 void FlagsAfterInsert(WaveFlags& flags, std::int32_t offset, std::int32_t length) {
-  const auto follow = [&](std::int32_t& flag) {
+  ForEachFlag(flags, [&](std::int32_t& flag) {
     if (flag != kFlagNotSet && flag >= offset) flag += length;
-  };
-  follow(flags.anchor);
-  follow(flags.loopStart);
-  follow(flags.loopEnd);
-  for (std::int32_t& mark : flags.marks) follow(mark);
+  });
 }
 
 std::string DescribeFlag(const WaveFlags& flags, FlagId id) {

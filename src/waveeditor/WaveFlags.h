@@ -32,6 +32,15 @@ struct FlagId {
 
 std::int32_t& FlagValue(WaveFlags& flags, FlagId id);
 
+// Calls visit with each of the thirteen flags.
+template <class Visit>
+void ForEachFlag(WaveFlags& flags, Visit&& visit) {
+  visit(flags.anchor);
+  visit(flags.loopStart);
+  visit(flags.loopEnd);
+  for (std::int32_t& mark : flags.marks) visit(mark);
+}
+
 // The flags after the bytes [start, end) were removed: a flag inside the removed range is
 // cleared (the loop end only strictly inside it), one at or behind the end moves back by the
 // removed length; then a loop whose points are not both set in order is cleared.

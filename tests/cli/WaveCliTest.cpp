@@ -124,6 +124,8 @@ TEST_F(WaveCliTest, OperationsEditTheFileAndItsWaveInfo) {
   const fs::path path = dir_ / "sample.wav";
   ASSERT_EQ(Run({"new", path.string(), "--minutes", "1"}).status, 0);
   EXPECT_EQ(fs::file_size(path), 44u + 5292000);
+  EXPECT_EQ(Run({"new", path.string(), "--minutes", "2"}).status, 1);
+  EXPECT_EQ(fs::file_size(path), 44u + 5292000);
 
   // Flags: the dialog's alignment and its message; a refused one changes nothing.
   WaveRun run = Run({"flags", path.string(), "--mark", "1=1001", "--loop-start", "1s", "--loop-end",
