@@ -216,7 +216,7 @@ bool SelectRange(WaveRun& run, WaveDocument& document, bool wholeByDefault, int&
 
 // After a change: the .fvi with it. When that cannot be written, the change is taken back, so
 // the .wav and its .fvi stay in step.
-int Finish(WaveRun& run, WaveDocument& document, WaveOutcome outcome) {
+int Finish(WaveDocument& document, WaveOutcome outcome) {
   if (outcome != WaveOutcome::Done) return kExitFailed;
   if (!document.writeWaveInfo()) {
     if (!document.undoList().empty() && document.undo() == WaveOutcome::Done)
@@ -224,7 +224,6 @@ int Finish(WaveRun& run, WaveDocument& document, WaveOutcome outcome) {
                  " and its .fvi stay in step");
     return kExitFailed;
   }
-  (void)run;
   return kExitDone;
 }
 
@@ -246,7 +245,7 @@ std::string DescribeFlags(const WaveDocument& document) {
   return text;
 }
 
-int RunInfo(WaveRun& run, WaveDocument& document) {
+int RunInfo(const WaveDocument& document) {
   const std::uint32_t frames = document.dataLength() / document.frameBytes();
   char duration[32];
   std::snprintf(duration, sizeof duration, "%u:%06.3f", frames / kSampleRate / 60,
@@ -271,7 +270,6 @@ int RunInfo(WaveRun& run, WaveDocument& document) {
   std::string comment = info.comment;
   while (!comment.empty() && comment.back() == ' ') comment.pop_back();
   text += "Comment: " + comment + "\n";
-  (void)run;
   return WriteToStdout(text) ? kExitDone : kExitFailed;
 }
 
@@ -351,7 +349,7 @@ int RunInsert(WaveRun& run, WaveDocument& document) {
   if (const WaveOutcome copied = source->copy(buffer); copied != WaveOutcome::Done)
     return kExitFailed;
   document.setCursor(static_cast<std::uint32_t>(44 + *position));
-  return Finish(run, document, document.insert(buffer));
+  return Finish(document, document.insert(buffer));
 }
 
 int RunVolume(WaveRun& run, WaveDocument& document) {
@@ -365,7 +363,7 @@ int RunVolume(WaveRun& run, WaveDocument& document) {
     if (!value || *value < -100 || *value > 10000)
       return Usage("--percent takes a whole number from -100 to 10000");
     if (!SelectRange(run, document, true, status)) return status;
-    return Finish(run, document, document.changeVolume(*value));
+    return Finish(document, document.changeVolume(*value));
   }
   VolumeCurve shape;
   double* parts[3] = {&shape.startPercent, &shape.endPercent, &shape.curve};
@@ -381,7 +379,7 @@ int RunVolume(WaveRun& run, WaveDocument& document) {
   if (count < 2 || !rest.empty() || shape.startPercent < -100 || shape.endPercent < -100)
     return Usage("--curve takes START,END[,CURVE] with percentages from -100");
   if (!SelectRange(run, document, true, status)) return status;
-  return Finish(run, document, document.changeVolume(shape));
+  return Finish(document, document.changeVolume(shape));
 }
 
 int RunTransform(WaveRun& run, WaveDocument& document) {
@@ -410,7 +408,7 @@ int RunTransform(WaveRun& run, WaveDocument& document) {
   }
   auto effect = MakeLadspaTransform(*plugin, values);
   if (!effect) return Refused(run, effect.error());
-  return Finish(run, document, document.transform(**effect, run.arguments.has("--delay-release")));
+  return Finish(document, document.transform(**effect, run.arguments.has("--delay-release")));
 }
 
 int RunPlugins(WaveRun& run) {
@@ -489,12 +487,12 @@ int RunWave(const CommandArguments& arguments, CommandContext& context) {
   if (!document) return signals.exitStatus(kExitFailed);
   int status = kExitDone;
   if (op == "info") {
-    status = RunInfo(run, *document);
+    status = RunInfo(*document);
   } else if (op == "flags") {
     status = RunFlags(run, *document);
   } else if (op == "delete") {
     if (SelectRange(run, *document, false, status))
-      status = Finish(run, *document, document->deleteSelection());
+      status = Finish(*document, document->deleteSelection());
   } else if (op == "insert") {
     status = RunInsert(run, *document);
   } else if (op == "volume") {

@@ -145,7 +145,7 @@ class LadspaTransform final : public SampleTransform {
 
   void process(const float* const* in, float* const* out, std::size_t frames) override {
     if (instances_.empty()) return;
-    for (auto& buffer : scratch_) buffer.resize(frames);
+    mixedInput_.resize(frames);
     for (auto& buffer : outputs_) buffer.resize(frames);
     if (instances_.size() == 2) {
       // A mono plugin once per channel.
@@ -160,8 +160,8 @@ class LadspaTransform final : public SampleTransform {
       inputs.assign(in, in + channels_);
     } else if (info_.audioInputs == 1) {
       // A stereo file into a mono input: the mean of its channels.
-      for (std::size_t i = 0; i < frames; ++i) scratch_[0][i] = 0.5f * (in[0][i] + in[1][i]);
-      inputs = {scratch_[0].data()};
+      for (std::size_t i = 0; i < frames; ++i) mixedInput_[i] = 0.5f * (in[0][i] + in[1][i]);
+      inputs = {mixedInput_.data()};
     } else {
       inputs = {in[0], in[0]};  // a mono file on both inputs
     }
@@ -211,7 +211,7 @@ class LadspaTransform final : public SampleTransform {
   std::vector<float> controls_;  // by port index
   std::uint16_t channels_ = 1;
   std::vector<LADSPA_Handle> instances_;
-  std::vector<float> scratch_[1];
+  std::vector<float> mixedInput_;
   std::vector<float> outputs_[2];
 };
 
