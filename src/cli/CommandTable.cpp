@@ -8,7 +8,7 @@ namespace davuvi::cli {
 std::span<const CommandInfo* const> CommandTable() {
   static const std::array table = {&InfoCommand(),          &DumpCommand(), &ConvertCommand(),
                                    &DescribeSysexCommand(), &PlayCommand(), &RenderCommand(),
-                                   &RecordCommand(),        &EditCommand()};
+                                   &RecordCommand(),        &EditCommand(), &WaveCommand()};
   return table;
 }
 

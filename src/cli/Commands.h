@@ -17,6 +17,7 @@ const CommandInfo& PlayCommand();
 const CommandInfo& EditCommand();
 const CommandInfo& RenderCommand();
 const CommandInfo& RecordCommand();
+const CommandInfo& WaveCommand();
 
 // Every command, in the order the usage lists them.
 std::span<const CommandInfo* const> CommandTable();

@@ -93,4 +93,46 @@ WavLayout InspectWav(std::span<const std::uint8_t> head, std::uint64_t fileSize)
   return layout;
 }
 
+bool HasChunksBeforeData(std::span<const std::uint8_t> head) {
+  if (head.size() < kWavHeaderSize) return false;
+  WavHeader header;
+  if (!DecodeWavHeader(head, header)) return false;
+  return std::memcmp(head.data() + 12, "fmt ", 4) != 0 || header.formatLength != 16 ||
+         std::memcmp(head.data() + 36, "data", 4) != 0;
+}
+
+WavChunks FindWavChunks(const std::function<bool(std::uint64_t, std::span<std::uint8_t>)>& read,
+                        std::uint64_t fileSize) {
+  WavChunks chunks;
+  bool haveFormat = false;
+  std::uint64_t at = 12;
+  std::array<std::uint8_t, 16> bytes{};
+  // Chunks are word-aligned; a run of absurd lengths ends at the file's end.
+  while (at + 8 <= fileSize) {
+    if (!read(at, {bytes.data(), 8})) return chunks;
+    const std::uint32_t length = Get32(bytes.data() + 4);
+    if (std::memcmp(bytes.data(), "fmt ", 4) == 0 && length >= 16 && at + 8 + 16 <= fileSize) {
+      if (!read(at + 8, {bytes.data(), 16})) return chunks;
+      chunks.format.formatTag = Get16(bytes.data());
+      chunks.format.channels = Get16(bytes.data() + 2);
+      chunks.format.samplesPerSecond = Get32(bytes.data() + 4);
+      chunks.format.bytesPerSecond = Get32(bytes.data() + 8);
+      chunks.format.blockAlign = Get16(bytes.data() + 12);
+      chunks.format.bitsPerSample = Get16(bytes.data() + 14);
+      haveFormat = true;
+    } else if (std::memcmp(bytes.data(), "data", 4) == 0 && haveFormat) {
+      chunks.dataOffset = at + 8;
+      chunks.dataLength =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(length, fileSize - chunks.dataOffset));
+      chunks.format.dataLength = chunks.dataLength;
+      chunks.format.riffLength = chunks.dataLength + 36;
+      chunks.format.formatLength = 16;
+      chunks.found = true;
+      return chunks;
+    }
+    at += 8 + std::uint64_t{length} + (length & 1);
+  }
+  return chunks;
+}
+
 }  // namespace davuvi

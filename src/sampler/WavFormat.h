@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace davuvi {
@@ -63,5 +64,22 @@ struct WavLayout {
 
 // head: the file's first bytes (44 or more); fileSize: its length.
 WavLayout InspectWav(std::span<const std::uint8_t> head, std::uint64_t fileSize);
+
+// Whether a file with the "RIFF"/"WAVE" marks has other chunks before its samples: its "fmt "
+// chunk is not the 16-byte one at 12, or its "data" chunk does not begin at 36.
+bool HasChunksBeforeData(std::span<const std::uint8_t> head);
+
+// Where the format and the samples of a .wav with other chunks lie, found by walking its RIFF
+// chunks from byte 12. found is false when a "fmt " of at least 16 bytes and a "data" chunk after
+// it are not both there; the data length is clamped to what the file holds.
+struct WavChunks {
+  bool found = false;
+  WavHeader format;  // channels, rate, bits and tag of the "fmt " chunk; lengths canonical
+  std::uint64_t dataOffset = 0;
+  std::uint32_t dataLength = 0;
+};
+// read(offset, out) fills out with the file's bytes at offset, false when it cannot.
+WavChunks FindWavChunks(const std::function<bool(std::uint64_t, std::span<std::uint8_t>)>& read,
+                        std::uint64_t fileSize);
 
 }  // namespace davuvi
