@@ -9,7 +9,7 @@ namespace davuvi {
 namespace {
 
 constexpr float kFullScale = 1.0f / 32768.0f;
-constexpr int kCarried = 3;  // frames kept from one period for the next: the interpolator's reach
+constexpr int kCarried = 4;  // frames one period may keep for the next: the interpolator's reach
 
 float Cubic(float t, float xm1, float x0, float x1, float x2) {
   const float a = x1 - xm1;
@@ -63,10 +63,11 @@ void AudioPeriods::prepare(int deviceRate, int maxFrames) {
   step_ = (static_cast<std::uint64_t>(kAudioEngineRate) << 32) / static_cast<std::uint64_t>(rate_);
   // A period of n device frames reads at most n x 44100 / rate + 2 engine frames.
   const std::int64_t most = static_cast<std::int64_t>(maxFrames_) * kAudioEngineRate / rate_ + 4;
-  engineFrames_ = static_cast<int>(std::max<std::int64_t>(most, maxFrames_));
+  engineFrames_ = static_cast<int>(std::max<std::int64_t>(most, maxFrames_)) + kCarried + 1;
   engine_ = std::make_unique<std::int16_t[]>(2 * static_cast<std::size_t>(engineFrames_));
   input_ = std::make_unique<float[]>(2 * static_cast<std::size_t>(engineFrames_ + kCarried));
   std::fill_n(input_.get(), 2 * kCarried, 0.0f);
+  held_ = kCarried;
   fraction_ = 0;
   placed_ = false;
   nextSongFrame_ = kFreeRunning;
@@ -91,33 +92,40 @@ void AudioPeriods::render(float* out, int frames, std::int64_t runFrame) noexcep
     return;
   }
 
-  // The positions of the period's frames run from 1 + fraction on by step; the last one needs
-  // the frame two after its own, and the next period starts one frame before its position.
-  const std::uint64_t first = (std::uint64_t{1} << 32) + fraction_;
-  const std::uint64_t lastPosition = first + static_cast<std::uint64_t>(frames - 1) * step_;
-  const std::uint64_t nextPosition = first + static_cast<std::uint64_t>(frames) * step_;
-  const auto top = static_cast<int>(std::max((lastPosition >> 32) + 2, (nextPosition >> 32) + 1));
-  const int fresh = std::min(top + 1 - kCarried, engineFrames_);
-
-  std::int64_t songFrame = kFreeRunning;
+  // Where the run's song time stands at this period's first frame, exactly: a whole engine frame
+  // and a fraction. A run placed anew (or moved) starts the interpolator there, the frame before
+  // the position read afresh.
   if (runFrame != kFreeRunning) {
-    // The frame read first sounds two engine frames after the period's first frame.
-    const std::int64_t expected = runFrame * kAudioEngineRate / rate_ + 2;
-    if (!placed_ || std::llabs(nextSongFrame_ - expected) > 4) {
-      nextSongFrame_ = expected;
+    const std::int64_t numerator = runFrame * kAudioEngineRate;
+    std::int64_t whole = numerator / rate_;
+    if (numerator % rate_ < 0) --whole;
+    const std::int64_t rest = numerator - whole * rate_;
+    if (!placed_ || std::llabs(nextSongFrame_ - held_ + 1 - whole) > 4) {
+      fraction_ = (static_cast<std::uint64_t>(rest) << 32) / static_cast<std::uint64_t>(rate_);
+      nextSongFrame_ = whole - 1;
+      held_ = 0;
       placed_ = true;
     }
-    songFrame = nextSongFrame_;
-    nextSongFrame_ += fresh;
   } else {
     placed_ = false;
   }
-  pull(fresh, songFrame);
 
+  // Frame 1 of the input is the one at or before the period's first position; each output frame
+  // reads the frame before its own and two after, and the next period keeps what it will read.
+  const std::uint64_t first = (std::uint64_t{1} << 32) + fraction_;
+  const std::uint64_t lastPosition = first + static_cast<std::uint64_t>(frames - 1) * step_;
+  const std::uint64_t nextPosition = first + static_cast<std::uint64_t>(frames) * step_;
+  const auto needed = static_cast<int>((lastPosition >> 32) + 3);
+  const int fresh = std::clamp(needed - held_, 0, engineFrames_);
   float* input = input_.get();
-  const std::int16_t* engine = engine_.get();
-  for (int i = 0; i < 2 * fresh; ++i)
-    input[2 * kCarried + i] = static_cast<float>(engine[i]) * kFullScale;
+  if (fresh > 0) {
+    pull(fresh, placed_ ? nextSongFrame_ : kFreeRunning);
+    if (placed_) nextSongFrame_ += fresh;
+    const std::int16_t* engine = engine_.get();
+    for (int i = 0; i < 2 * fresh; ++i)
+      input[2 * held_ + i] = static_cast<float>(engine[i]) * kFullScale;
+    held_ += fresh;
+  }
   std::uint64_t position = first;
   for (int n = 0; n < frames; ++n, position += step_) {
     const auto index = static_cast<std::size_t>(position >> 32);
@@ -128,8 +136,9 @@ void AudioPeriods::render(float* out, int frames, std::int64_t runFrame) noexcep
       out[2 * n + static_cast<int>(side)] = Cubic(t, x[0], x[2], x[4], x[6]);
     }
   }
-  const auto base = static_cast<std::size_t>((nextPosition >> 32) - 1);
-  std::memmove(input, input + 2 * base, 2 * kCarried * sizeof(float));
+  const int base = std::min(static_cast<int>(nextPosition >> 32) - 1, held_);
+  std::memmove(input, input + 2 * base, 2 * static_cast<std::size_t>(held_ - base) * sizeof(float));
+  held_ -= base;
   fraction_ = nextPosition & 0xFFFFFFFFu;
 }
 

@@ -5,9 +5,10 @@
 // frame they belong to once a run is placed on the device's frame clock.
 //
 // Rate conversion: the engine keeps its 44100 Hz and the device's periods pull its frames
-// through a 4-point cubic interpolator (the one the voices use), so that every rule of the engine
-// stays in its own frames; a run's song frame F then sounds at device frame
-// anchor + F x rate / 44100, two engine frames later than at 44100 Hz (the interpolator's reach).
+// through a 4-point cubic interpolator (the voices' own), so that every rule of the engine stays
+// in its own frames; a run's song frame F then sounds at device frame anchor + F x rate / 44100.
+// The interpolator reads two engine frames ahead, so the engine is asked for them that much
+// earlier.
 
 #include <atomic>
 #include <chrono>
@@ -69,9 +70,10 @@ class AudioPeriods {
   int maxFrames_ = 0;
   std::unique_ptr<std::int16_t[]> engine_;  // the renderer's frames of one period
   int engineFrames_ = 0;
-  // Rate conversion: the frames read, the three last ones of the previous period first, and the
-  // position between frame 1 and 2 of them as 32.32 fixed point.
+  // Rate conversion: the frames read (held_ of them, those the previous period left first) and
+  // the position of the next output frame between input frames 1 and 2, as 32.32 fixed point.
   std::unique_ptr<float[]> input_;
+  int held_ = 0;
   std::uint64_t fraction_ = 0;
   std::uint64_t step_ = std::uint64_t{1} << 32;
   bool placed_ = false;
