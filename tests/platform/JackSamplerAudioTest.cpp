@@ -1,0 +1,218 @@
+// davuvi-cli play through the Virtual Sampler on a real JACK server: a two-note song is played on
+// the sampler, the sound of its ports is recorded by a client of the test's own, and the notes are
+// found at their frequencies, at their frames (those of MIDI notes sent beside them, on the same
+// client's frame clock), and equal to `davuvi-cli render` of the same song.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "JackTestServer.h"
+#include "sampler/SamplerEngine.h"
+#include "sampler/SamplerTestFiles.h"
+#include "sampler/WavFile.h"
+#include "support/SmfBuilder.h"
+
+namespace davuvi::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records two audio inputs, every frame at its place on the server's frame clock.
+class AudioRecorder {
+ public:
+  AudioRecorder(const std::string& server, std::size_t frames) : left_(frames), right_(frames) {
+    jack_status_t status{};
+    client_ =
+        jack_client_open("rec", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                         &status, server.c_str());
+    if (client_ == nullptr) return;
+    in_[0] = jack_port_register(client_, "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    in_[1] = jack_port_register(client_, "in_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client_, &AudioRecorder::Process, this);
+    jack_activate(client_);
+  }
+  ~AudioRecorder() {
+    if (client_ != nullptr) jack_client_close(client_);
+  }
+  AudioRecorder(const AudioRecorder&) = delete;
+  AudioRecorder& operator=(const AudioRecorder&) = delete;
+
+  bool ok() const { return client_ != nullptr && in_[0] != nullptr && in_[1] != nullptr; }
+  // Waits until the port exists and connects it to our input side (0 left, 1 right).
+  bool connect(const std::string& port, int side, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (jack_port_by_name(client_, port.c_str()) == nullptr) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(2ms);
+    }
+    return jack_connect(client_, port.c_str(), jack_port_name(in_[side])) == 0;
+  }
+  // Stops recording; the frames are then the test's.
+  void stop() {
+    if (client_ != nullptr) jack_deactivate(client_);
+  }
+  jack_nframes_t firstFrame() const { return first_.load(); }
+  // The recording as 16-bit samples, interleaved.
+  std::vector<std::int16_t> samples() const {
+    std::vector<std::int16_t> out(2 * left_.size());
+    for (std::size_t i = 0; i < left_.size(); ++i) {
+      out[2 * i] = static_cast<std::int16_t>(std::lround(left_[i] * 32768.0f));
+      out[2 * i + 1] = static_cast<std::int16_t>(std::lround(right_[i] * 32768.0f));
+    }
+    return out;
+  }
+
+ private:
+  static int Process(jack_nframes_t frames, void* arg) {
+    auto* self = static_cast<AudioRecorder*>(arg);
+    const jack_nframes_t cycle = jack_last_frame_time(self->client_);
+    if (!self->started_) {
+      self->started_ = true;
+      self->first_.store(cycle);
+    }
+    const auto* left = static_cast<const float*>(jack_port_get_buffer(self->in_[0], frames));
+    const auto* right = static_cast<const float*>(jack_port_get_buffer(self->in_[1], frames));
+    for (jack_nframes_t i = 0; i < frames; ++i) {
+      const std::size_t at = cycle + i - self->first_.load();
+      if (at >= self->left_.size()) break;
+      self->left_[at] = left[i];
+      self->right_[at] = right[i];
+    }
+    return 0;
+  }
+
+  jack_client_t* client_ = nullptr;
+  std::array<jack_port_t*, 2> in_{};
+  std::vector<float> left_;
+  std::vector<float> right_;
+  bool started_ = false;
+  std::atomic<jack_nframes_t> first_{0};
+};
+
+// The first frame at or after `from` whose left sample is not 0, after at least `quiet` silent
+// frames; -1 when there is none.
+std::int64_t Onset(const std::vector<std::int16_t>& samples, std::size_t from, int quiet) {
+  int silent = from == 0 ? quiet : 0;
+  for (std::size_t i = from; i < samples.size() / 2; ++i) {
+    if (samples[2 * i] == 0) {
+      ++silent;
+      continue;
+    }
+    if (silent >= quiet) return static_cast<std::int64_t>(i);
+    silent = 0;
+  }
+  return -1;
+}
+
+// The frequency of the left side over `frames` frames from `first`, by its zero crossings.
+double Frequency(const std::vector<std::int16_t>& samples, std::size_t first, std::size_t frames) {
+  int crossings = 0;
+  double firstCrossing = -1, lastCrossing = -1;
+  for (std::size_t i = first + 1; i < first + frames; ++i) {
+    const int a = samples[2 * (i - 1)], b = samples[2 * i];
+    if ((a < 0) == (b < 0)) continue;
+    const double at = static_cast<double>(i - 1) + static_cast<double>(a) / (a - b);
+    if (firstCrossing < 0) firstCrossing = at;
+    lastCrossing = at;
+    ++crossings;
+  }
+  return crossings < 2 ? 0.0 : (crossings - 1) / 2.0 / (lastCrossing - firstCrossing) * 44100.0;
+}
+
+class JackSamplerAudioTest : public JackServerTest {
+ protected:
+  void SetUp() override {
+    JackServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    WriteSine(folder_ / "sine.wav", {.hz = 441.0, .frames = 44100});
+    WriteText(folder_ / "g.igr", IgrImage({{0, "sine.wav"}}));
+  }
+  std::string cli(const std::string& arguments) const {
+    return "JACK_DEFAULT_SERVER=" + server_->name() + " " DAVUVI_CLI_PATH +
+           std::string(" --settings /nonexistent/davuvi.conf ") + arguments + " 2>&1";
+  }
+
+  SamplerFolder folder_;
+};
+
+TEST_F(JackSamplerAudioTest, TwoNotesSoundAtTheirFramesAndPitchesAsTheyRender) {
+  // 120 ticks a quarter at 120 bpm: key 60 (the sample's own key, 441 Hz) at 1 s and key 67
+  // (seven semitones up) at 1.5 s on the sampler's channel 1, each 125 ms long; the same notes on
+  // channel 2 go to the MIDI port, on the same JACK client.
+  TrackBuilder track;
+  track.event(240, {0x90, 60, 100}).event(0, {0x91, 60, 100});
+  track.event(30, {0x80, 60, 0}).event(0, {0x81, 60, 0});
+  track.event(90, {0x90, 67, 100}).event(0, {0x91, 67, 100});
+  track.event(30, {0x80, 67, 0}).event(0, {0x81, 67, 0});
+  const Bytes image = Smf(1, 120, {track.end()});
+  const auto song = folder_ / "two.mid";
+  std::ofstream(song, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()),
+             static_cast<std::streamsize>(image.size()));
+
+  AudioRecorder recorder(server_->name(), 6 * 44100);
+  ASSERT_TRUE(recorder.ok());
+  const std::string errors = (folder_ / "play.err").string();
+  const pid_t tool =
+      SpawnCli(server_->name(),
+               {"play", song.string(), "--igr", (folder_ / "g.igr").string(), "--sampler-channels",
+                "1", "--api", "jack", "--port", "stamp:in", "--audio", "jack"},
+               errors);
+  ASSERT_TRUE(recorder.connect("MIDI Davuvi:sampler_left", 0, 5s));
+  ASSERT_TRUE(recorder.connect("MIDI Davuvi:sampler_right", 1, 1s));
+  const int status = WaitForChild(tool);
+  recorder.stop();
+  std::ifstream errorFile(errors);
+  const std::string told{std::istreambuf_iterator<char>(errorFile), {}};
+  ASSERT_EQ(status, 0) << told;
+  EXPECT_NE(told.find("Virtual Sampler sound output: jack at 44100 Hz, 256 frames a period"),
+            std::string::npos)
+      << told;
+
+  const std::vector<std::int16_t> heard = recorder.samples();
+  const std::int64_t first = Onset(heard, 0, 1);
+  ASSERT_GE(first, 0) << "nothing was heard";
+  const std::int64_t second = Onset(heard, static_cast<std::size_t>(first), 4410);
+  ASSERT_GE(second, 0);
+  // A note starts at its song frame: the sine's first frame is 0, so sound begins one later.
+  EXPECT_EQ(second - first, FrameOfMs(1500.0) - FrameOfMs(1000.0));
+  std::vector<jack_nframes_t> midi;
+  for (const auto& message : stamp_->received())
+    if (message.bytes.size() == 3 && message.bytes[0] == 0x91 && message.bytes[2] > 0)
+      midi.push_back(message.frame);
+  ASSERT_EQ(midi.size(), 2u);
+  EXPECT_EQ(recorder.firstFrame() + static_cast<jack_nframes_t>(first), midi[0] + 1);
+  EXPECT_EQ(recorder.firstFrame() + static_cast<jack_nframes_t>(second), midi[1] + 1);
+
+  const double g5 = 441.0 * std::pow(1.0595, 7);
+  EXPECT_NEAR(Frequency(heard, static_cast<std::size_t>(first) + 500, 4410), 441.0, 4.41);
+  EXPECT_NEAR(Frequency(heard, static_cast<std::size_t>(second) + 500, 4410), g5, g5 / 100);
+
+  const auto rendered = folder_ / "two.wav";
+  ASSERT_EQ(std::system(cli("render " + song.string() + " " + rendered.string() + " --igr " +
+                            (folder_ / "g.igr").string() + " --sampler-channels 1")
+                            .c_str()),
+            0);
+  const WavFileData render = ReadWavFile(rendered);
+  ASSERT_EQ(render.error, WavReadError::None);
+  const std::int64_t renderFirst = Onset(render.samples, 0, 1);
+  // From just before the first note to the second one's note-off, within one step of 16 bits.
+  int worst = 0;
+  std::int64_t firstOff = 0;
+  for (std::int64_t k = -100; k < second - first + 5000; ++k) {
+    for (int side = 0; side < 2; ++side) {
+      const auto at = static_cast<std::size_t>(2 * (first + k) + side);
+      const auto renderAt = static_cast<std::size_t>(2 * (renderFirst + k) + side);
+      ASSERT_LT(renderAt, render.samples.size());
+      const int difference = std::abs(heard[at] - render.samples[renderAt]);
+      if (difference > 1 && worst <= 1) firstOff = k;
+      worst = std::max(worst, difference);
+    }
+  }
+  EXPECT_LE(worst, 1) << "first off at frame " << firstOff << " after the first note";
+}
+
+}  // namespace
+}  // namespace davuvi::testing
