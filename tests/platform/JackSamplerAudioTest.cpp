@@ -9,9 +9,16 @@
 #include <fstream>
 
 #include "JackTestServer.h"
+#include "platform/JackAudioBackend.h"
+#include "playback/EventOutput.h"
+#include "sampler/CAudioThread.h"
+#include "sampler/ReadInstrumentGroup.h"
+#include "sampler/Sampler.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerTestFiles.h"
 #include "sampler/WavFile.h"
+#include "support/PlaybackDoubles.h"
+#include "support/ScriptedPrompter.h"
 #include "support/SmfBuilder.h"
 
 namespace davuvi::testing {
@@ -212,6 +219,71 @@ TEST_F(JackSamplerAudioTest, TwoNotesSoundAtTheirFramesAndPitchesAsTheyRender) {
     }
   }
   EXPECT_LE(worst, 1) << "first off at frame " << firstOff << " after the first note";
+}
+
+TEST_F(JackSamplerAudioTest, ANoteSentAtOnceSoundsWithinOnePeriod) {
+  // In the program itself: its JACK client carries the sampler's ports; notes sent at once (a
+  // key of the keyboard window, MIDI Thru) go from SamplerNoteOn to the first frame they sound
+  // in, measured on the server's frame clock.
+  auto opened = JackClient::open({.clientName = "davuvi-latency", .serverName = server_->name()});
+  ASSERT_TRUE(opened.client) << opened.reason;
+  std::shared_ptr<JackClient> client = opened.client;
+  OutputMonitor monitor;
+  VirtualSleeper sleeper;
+  EventOutput output(monitor, sleeper);
+  output.deviceOpened();
+  NoSamplerStatus status;
+  Sampler sampler(output, status, EngineSettings{}, VoiceOptions{});
+  output.setSampler(&sampler.voices());
+  ScriptedPrompter prompter;
+  auto group = ReadInstrumentGroup(folder_ / "g.igr", prompter);
+  ASSERT_TRUE(group);
+  sampler.content().useGroup(std::make_shared<const InstrumentGroup>(std::move(*group)));
+  sampler.voices().setRouted(0, true);
+  sampler.voices().setSynchronousContent(true);
+  sampler.voices().UpdateSamplerContent();
+  JackAudioBackend backend([client](std::string*) { return client; });
+  CAudioThread audio(sampler.engine(), backend);
+  ASSERT_EQ(audio.open(), "");
+
+  constexpr int kNotes = 20;
+  AudioRecorder recorder(server_->name(), static_cast<std::size_t>(kNotes) * 8192 + 44100);
+  ASSERT_TRUE(recorder.ok());
+  ASSERT_TRUE(recorder.connect("davuvi-latency:sampler_left", 0, 1s));
+  ASSERT_TRUE(recorder.connect("davuvi-latency:sampler_right", 1, 1s));
+  client->settleConnections();
+  std::vector<jack_nframes_t> sent;
+  for (int note = 0; note < kNotes; ++note) {
+    // At a moment that falls anywhere in a period.
+    std::this_thread::sleep_for(std::chrono::microseconds(100000 + 263 * note));
+    const auto moment = std::chrono::steady_clock::now();
+    output.SendEvent(EventType::NoteOn | 0, 60, 100);
+    sent.push_back(client->frameAt(moment));
+    std::this_thread::sleep_for(30ms);
+    output.SendEvent(EventType::NoteOn | 0, 60, 0);
+    sampler.voices().SamplerAllSoundsOff(0);
+  }
+  std::this_thread::sleep_for(100ms);
+  recorder.stop();
+  audio.close();
+
+  const std::vector<std::int16_t> heard = recorder.samples();
+  std::int64_t most = 0, total = 0;
+  std::size_t from = 0;
+  for (const jack_nframes_t frame : sent) {
+    const auto at = static_cast<std::size_t>(frame - recorder.firstFrame());
+    const std::int64_t onset = Onset(heard, std::max(from, at), 1);
+    ASSERT_GE(onset, 0);
+    // The sine's first frame is 0: the note sounds from the frame before.
+    const std::int64_t latency = onset - 1 - static_cast<std::int64_t>(at);
+    most = std::max(most, latency);
+    total += latency;
+    from = static_cast<std::size_t>(onset) + 4410;
+  }
+  std::printf("a note sent at once: %.0f frames on average, %lld at most (period %u)\n",
+              static_cast<double>(total) / kNotes, static_cast<long long>(most),
+              client->bufferSize());
+  EXPECT_LE(most, static_cast<std::int64_t>(client->bufferSize()));
 }
 
 }  // namespace
