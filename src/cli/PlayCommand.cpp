@@ -297,6 +297,7 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
   if (sampler) {
     sampler->audio().setRunStopper({});
     sampler->waitForVoices(std::chrono::seconds(3));
+    PrintError(sampler->runReport());
   }
   printer.flush();
   {

@@ -94,6 +94,11 @@ std::string LivePlaySampler::description() const {
   return text;
 }
 
+std::string LivePlaySampler::runReport() const {
+  return "Virtual Sampler: " + std::to_string(device_->xruns()) + " xruns, at most " +
+         std::to_string(audio_->mostVoices()) + " voices at once";
+}
+
 void LivePlaySampler::waitForVoices(std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (std::chrono::steady_clock::now() < deadline && audio_->isOpen() &&

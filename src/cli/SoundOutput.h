@@ -39,6 +39,8 @@ class LivePlaySampler {
   Sampler& sampler() { return sampler_; }
   // What the output granted, as one line for standard error.
   std::string description() const;
+  // After a run: the periods the output missed and the most voices that sounded at once.
+  std::string runReport() const;
   // After a run: waits (patience at most) until every voice has ended, so releases are heard.
   void waitForVoices(std::chrono::milliseconds patience);
 

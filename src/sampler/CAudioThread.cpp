@@ -1,5 +1,7 @@
 #include "sampler/CAudioThread.h"
 
+#include <algorithm>
+
 #include "sampler/WavFormat.h"
 
 namespace davuvi {
@@ -58,6 +60,7 @@ void CAudioThread::startSignal(std::chrono::steady_clock::time_point songZero) {
   songZeroNs_.store(NanosecondsOf(songZero));
   signalNs_.store(NanosecondsOf(std::chrono::steady_clock::now()));
   lagMs_.store(0.0);
+  mostVoices_.store(0);
   output_.beginRun(songZero);
   inRun_.store(true);
 }
@@ -97,6 +100,7 @@ void CAudioThread::watchLoop() {
 void CAudioThread::watch() {
   if (!inRun_.load() || runStopped_.load()) return;
   if (!output_.isOpen()) return;
+  mostVoices_.store(std::max(mostVoices_.load(), engine_.playingVoices()));
   if (const std::string lost = output_.lostReason(); !lost.empty()) {
     stopRun("The Virtual Sampler's sound output went away: " + lost);
     return;

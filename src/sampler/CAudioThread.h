@@ -79,6 +79,8 @@ class CAudioThread final : public AudioRenderer {
   // How far the mixer was behind the player at the watchdog's last look, beyond the output's
   // scheduling delay, in ms (negative: ahead); for the views.
   double lagMs() const { return lagMs_.load(std::memory_order_relaxed); }
+  // The most voices the watchdog saw sounding at once since the last start signal.
+  int mostVoices() const { return mostVoices_.load(std::memory_order_relaxed); }
 
   void renderAudio(std::span<std::int16_t> out, std::int64_t songFrame) noexcept override;
 
@@ -100,6 +102,7 @@ class CAudioThread final : public AudioRenderer {
   std::atomic<std::int64_t> signalNs_{0};
   std::atomic<double> scheduleMs_{0.0};
   std::atomic<double> lagMs_{0.0};
+  std::atomic<int> mostVoices_{0};
 
   std::mutex watchMutex_;
   std::condition_variable watchWake_;
