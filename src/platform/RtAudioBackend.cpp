@@ -2,6 +2,8 @@
 
 #include <rtaudio/RtAudio.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 
 namespace davuvi {
@@ -47,6 +49,10 @@ std::string RtAudioBackend::open(AudioRenderer& renderer) {
   lost_.store(false);
   xruns_.store(0);
   framesDone_ = 0;
+  // RtAudio does not hand PulseAudio the period it is given: a stream gets the server's default
+  // buffer (145 ms) unless the client library is asked through its environment. A user's own
+  // choice stays.
+  if (api_ == RtAudioApi::Pulse) ::setenv("PULSE_LATENCY_MSEC", "10", 0);
   try {
     auto stream = std::make_unique<RtAudio>(api_ == RtAudioApi::Pulse ? RtAudio::LINUX_PULSE
                                                                       : RtAudio::LINUX_ALSA);
