@@ -18,8 +18,9 @@ constexpr int kMostFrames = 8192;
 std::atomic<RtAudioBackend*> openBackend{nullptr};
 
 void OnError(RtAudioError::Type type, const std::string& text) {
-  if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
-  if (RtAudioBackend* backend = openBackend.load()) backend->failed(text);
+  if (type == RtAudioError::DEBUG_WARNING) return;
+  if (RtAudioBackend* backend = openBackend.load())
+    backend->failed(text, type == RtAudioError::WARNING);
 }
 
 int OnPeriod(void* out, void*, unsigned frames, double, RtAudioStreamStatus status, void* self) {
@@ -87,6 +88,7 @@ std::string RtAudioBackend::open(AudioRenderer& renderer) {
         std::max(2 * static_cast<int>(frames), static_cast<int>(rate) / 50) + info_.latencyFrames;
     stream->startStream();
     stream_ = std::move(stream);
+    streaming_.store(true);
   } catch (const std::exception& error) {
     openBackend.store(nullptr);
     periods_.setRenderer(nullptr);
@@ -97,6 +99,7 @@ std::string RtAudioBackend::open(AudioRenderer& renderer) {
 
 void RtAudioBackend::close() {
   if (!stream_) return;
+  streaming_.store(false);
   try {
     if (stream_->isStreamRunning()) stream_->stopStream();
     if (stream_->isStreamOpen()) stream_->closeStream();
@@ -119,7 +122,14 @@ std::string RtAudioBackend::lostReason() const {
   return lostReason_;
 }
 
-void RtAudioBackend::failed(const std::string& text) {
+void RtAudioBackend::failed(const std::string& text, bool warning) {
+  // While the stream plays, RtAudio reports a server that went away as a mere warning (a write
+  // that failed); on ALSA an underrun is one too, and the stream goes on from it.
+  if (warning && !streaming_.load()) return;
+  if (warning && api_ == RtAudioApi::Alsa && text.find("underrun") != std::string::npos) {
+    xruns_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   {
     const std::lock_guard lock(lostMutex_);
     if (lostReason_.empty()) lostReason_ = text.empty() ? info_.name + " stream failed" : text;

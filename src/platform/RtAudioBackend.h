@@ -36,7 +36,7 @@ class RtAudioBackend final : public AudioOutput {
 
   // RtAudio's callbacks.
   int callback(float* out, unsigned frames, bool underflow) noexcept;
-  void failed(const std::string& text);
+  void failed(const std::string& text, bool warning);
 
  private:
   RtAudioApi api_;
@@ -47,6 +47,7 @@ class RtAudioBackend final : public AudioOutput {
   std::int64_t framesDone_ = 0;  // the callback's
   std::atomic<int> xruns_{0};
   std::atomic<bool> lost_{false};
+  std::atomic<bool> streaming_{false};
   mutable std::mutex lostMutex_;
   std::string lostReason_;
 };
