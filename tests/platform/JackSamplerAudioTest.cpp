@@ -114,7 +114,8 @@ std::int64_t Onset(const std::vector<std::int16_t>& samples, std::size_t from, i
 }
 
 // The frequency of the left side over `frames` frames from `first`, by its zero crossings.
-double Frequency(const std::vector<std::int16_t>& samples, std::size_t first, std::size_t frames) {
+double Frequency(const std::vector<std::int16_t>& samples, std::size_t first, std::size_t frames,
+                 double rate) {
   int crossings = 0;
   double firstCrossing = -1, lastCrossing = -1;
   for (std::size_t i = first + 1; i < first + frames; ++i) {
@@ -125,7 +126,7 @@ double Frequency(const std::vector<std::int16_t>& samples, std::size_t first, st
     lastCrossing = at;
     ++crossings;
   }
-  return crossings < 2 ? 0.0 : (crossings - 1) / 2.0 / (lastCrossing - firstCrossing) * 44100.0;
+  return crossings < 2 ? 0.0 : (crossings - 1) / 2.0 / (lastCrossing - firstCrossing) * rate;
 }
 
 class JackSamplerAudioTest : public JackServerTest {
@@ -135,80 +136,107 @@ class JackSamplerAudioTest : public JackServerTest {
     if (HasFatalFailure()) return;
     WriteSine(folder_ / "sine.wav", {.hz = 441.0, .frames = 44100});
     WriteText(folder_ / "g.igr", IgrImage({{0, "sine.wav"}}));
+    // 120 ticks a quarter at 120 bpm: key 60 (the sample's own key, 441 Hz) at 1 s and key 67
+    // (seven semitones up) at 1.5 s on the sampler's channel 1, each 125 ms long; the same notes
+    // on channel 2 go to the MIDI port, on the same JACK client.
+    TrackBuilder track;
+    track.event(240, {0x90, 60, 100}).event(0, {0x91, 60, 100});
+    track.event(30, {0x80, 60, 0}).event(0, {0x81, 60, 0});
+    track.event(90, {0x90, 67, 100}).event(0, {0x91, 67, 100});
+    track.event(30, {0x80, 67, 0}).event(0, {0x81, 67, 0});
+    const Bytes image = Smf(1, 120, {track.end()});
+    song_ = folder_ / "two.mid";
+    std::ofstream(song_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
   }
+  std::vector<std::int16_t> playTwoNotes(const std::string& server, StampClient& stamp, double rate,
+                                         std::int64_t& first);
   std::string cli(const std::string& arguments) const {
     return "JACK_DEFAULT_SERVER=" + server_->name() + " " DAVUVI_CLI_PATH +
            std::string(" --settings /nonexistent/davuvi.conf ") + arguments + " 2>&1";
   }
 
   SamplerFolder folder_;
+  std::filesystem::path song_;
 };
 
-TEST_F(JackSamplerAudioTest, TwoNotesSoundAtTheirFramesAndPitchesAsTheyRender) {
-  // 120 ticks a quarter at 120 bpm: key 60 (the sample's own key, 441 Hz) at 1 s and key 67
-  // (seven semitones up) at 1.5 s on the sampler's channel 1, each 125 ms long; the same notes on
-  // channel 2 go to the MIDI port, on the same JACK client.
-  TrackBuilder track;
-  track.event(240, {0x90, 60, 100}).event(0, {0x91, 60, 100});
-  track.event(30, {0x80, 60, 0}).event(0, {0x81, 60, 0});
-  track.event(90, {0x90, 67, 100}).event(0, {0x91, 67, 100});
-  track.event(30, {0x80, 67, 0}).event(0, {0x81, 67, 0});
-  const Bytes image = Smf(1, 120, {track.end()});
-  const auto song = folder_ / "two.mid";
-  std::ofstream(song, std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()),
-             static_cast<std::streamsize>(image.size()));
-
-  AudioRecorder recorder(server_->name(), 6 * 44100);
-  ASSERT_TRUE(recorder.ok());
+// The notes of the song played through davuvi-cli on the server whose MIDI messages `stamp`
+// records, as the server heard them; empty after a failure.
+std::vector<std::int16_t> JackSamplerAudioTest::playTwoNotes(const std::string& server,
+                                                             StampClient& stamp, double rate,
+                                                             std::int64_t& first) {
+  AudioRecorder recorder(server, static_cast<std::size_t>(6 * rate));
+  EXPECT_TRUE(recorder.ok());
+  if (!recorder.ok()) return {};
   const std::string errors = (folder_ / "play.err").string();
   const pid_t tool =
-      SpawnCli(server_->name(),
-               {"play", song.string(), "--igr", (folder_ / "g.igr").string(), "--sampler-channels",
+      SpawnCli(server,
+               {"play", song_.string(), "--igr", (folder_ / "g.igr").string(), "--sampler-channels",
                 "1", "--api", "jack", "--port", "stamp:in", "--audio", "jack"},
                errors);
-  ASSERT_TRUE(recorder.connect("MIDI Davuvi:sampler_left", 0, 5s));
-  ASSERT_TRUE(recorder.connect("MIDI Davuvi:sampler_right", 1, 1s));
+  const bool connected = recorder.connect("MIDI Davuvi:sampler_left", 0, 5s) &&
+                         recorder.connect("MIDI Davuvi:sampler_right", 1, 1s);
   const int status = WaitForChild(tool);
   recorder.stop();
   std::ifstream errorFile(errors);
   const std::string told{std::istreambuf_iterator<char>(errorFile), {}};
-  ASSERT_EQ(status, 0) << told;
-  EXPECT_NE(told.find("Virtual Sampler sound output: jack at 44100 Hz, 256 frames a period"),
+  EXPECT_TRUE(connected);
+  EXPECT_EQ(status, 0) << told;
+  EXPECT_NE(told.find("Virtual Sampler sound output: jack at " +
+                      std::to_string(static_cast<int>(rate)) + " Hz, 256 frames a period"),
             std::string::npos)
       << told;
 
   const std::vector<std::int16_t> heard = recorder.samples();
-  const std::int64_t first = Onset(heard, 0, 1);
-  ASSERT_GE(first, 0) << "nothing was heard";
+  first = Onset(heard, 0, 1);
+  EXPECT_GE(first, 0) << "nothing was heard";
+  if (first < 0) return {};
   const std::int64_t second = Onset(heard, static_cast<std::size_t>(first), 4410);
-  ASSERT_GE(second, 0);
-  // A note starts at its song frame: the sine's first frame is 0, so sound begins one later.
-  EXPECT_EQ(second - first, FrameOfMs(1500.0) - FrameOfMs(1000.0));
+  EXPECT_GE(second, 0);
+  if (second < 0) return {};
+  // A note starts at its song frame, half a second apart on the server's clock whatever its
+  // rate; the sine's first frame is 0, so the sound begins one frame later, one frame after the
+  // MIDI note sent for the same song time.
+  EXPECT_EQ(second - first, static_cast<std::int64_t>(rate / 2));
   std::vector<jack_nframes_t> midi;
-  for (const auto& message : stamp_->received())
+  for (const auto& message : stamp.received())
     if (message.bytes.size() == 3 && message.bytes[0] == 0x91 && message.bytes[2] > 0)
       midi.push_back(message.frame);
-  ASSERT_EQ(midi.size(), 2u);
-  EXPECT_EQ(recorder.firstFrame() + static_cast<jack_nframes_t>(first), midi[0] + 1);
-  EXPECT_EQ(recorder.firstFrame() + static_cast<jack_nframes_t>(second), midi[1] + 1);
-
+  EXPECT_EQ(midi.size(), 2u);
+  // At another rate the interpolator, which reads two engine frames ahead, shows a note's first
+  // frames as a faint ring up to two frames before its place.
+  const std::int64_t reach = rate == 44100 ? 0 : 2;
+  if (midi.size() == 2) {
+    const std::int64_t start = recorder.firstFrame();
+    EXPECT_NEAR(start + first, std::int64_t{midi[0]} + 1, reach);
+    EXPECT_NEAR(start + second, std::int64_t{midi[1]} + 1, reach);
+  }
   const double g5 = 441.0 * std::pow(1.0595, 7);
-  EXPECT_NEAR(Frequency(heard, static_cast<std::size_t>(first) + 500, 4410), 441.0, 4.41);
-  EXPECT_NEAR(Frequency(heard, static_cast<std::size_t>(second) + 500, 4410), g5, g5 / 100);
+  const auto window = static_cast<std::size_t>(rate / 10);
+  EXPECT_NEAR(Frequency(heard, static_cast<std::size_t>(first) + 500, window, rate), 441.0, 4.41);
+  EXPECT_NEAR(Frequency(heard, static_cast<std::size_t>(second) + 500, window, rate), g5, g5 / 100);
+  return heard;
+}
+
+TEST_F(JackSamplerAudioTest, TwoNotesSoundAtTheirFramesAndPitchesAsTheyRender) {
+  std::int64_t first = 0;
+  const std::vector<std::int16_t> heard = playTwoNotes(server_->name(), *stamp_, 44100, first);
+  ASSERT_FALSE(heard.empty());
 
   const auto rendered = folder_ / "two.wav";
-  ASSERT_EQ(std::system(cli("render " + song.string() + " " + rendered.string() + " --igr " +
+  ASSERT_EQ(std::system(cli("render " + song_.string() + " " + rendered.string() + " --igr " +
                             (folder_ / "g.igr").string() + " --sampler-channels 1")
                             .c_str()),
             0);
   const WavFileData render = ReadWavFile(rendered);
   ASSERT_EQ(render.error, WavReadError::None);
   const std::int64_t renderFirst = Onset(render.samples, 0, 1);
+  EXPECT_EQ(renderFirst, FrameOfMs(1000.0) + 1);
   // From just before the first note to the second one's note-off, within one step of 16 bits.
   int worst = 0;
   std::int64_t firstOff = 0;
-  for (std::int64_t k = -100; k < second - first + 5000; ++k) {
+  for (std::int64_t k = -100; k < 22050 + 5000; ++k) {
     for (int side = 0; side < 2; ++side) {
       const auto at = static_cast<std::size_t>(2 * (first + k) + side);
       const auto renderAt = static_cast<std::size_t>(2 * (renderFirst + k) + side);
@@ -219,6 +247,21 @@ TEST_F(JackSamplerAudioTest, TwoNotesSoundAtTheirFramesAndPitchesAsTheyRender) {
     }
   }
   EXPECT_LE(worst, 1) << "first off at frame " << firstOff << " after the first note";
+}
+
+TEST_F(JackSamplerAudioTest, AServerAt48kHzKeepsPitchAndTempo) {
+  // The engine stays at 44100 Hz; the ports convert, and the notes keep their pitch, their
+  // distance in time and their place beside the MIDI notes.
+  // libjack names a client's socket after the client alone: the suite's "stamp" on the other
+  // server goes first.
+  stamp_.reset();
+  JackTestServer server(48000);
+  std::string error;
+  ASSERT_TRUE(server.start(&error)) << error;
+  StampClient stamp(server.name());
+  ASSERT_TRUE(stamp.ok());
+  std::int64_t first = 0;
+  EXPECT_FALSE(playTwoNotes(server.name(), stamp, 48000, first).empty());
 }
 
 TEST_F(JackSamplerAudioTest, ANoteSentAtOnceSoundsWithinOnePeriod) {

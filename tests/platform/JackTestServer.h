@@ -1,7 +1,7 @@
 #pragma once
-// A JACK server of the test's own (synchronous, dummy driver, 44100 Hz, 256 frames) under a name
-// no other test process uses, and a small JACK client that stamps every MIDI message arriving at
-// its input "in" with its frame, and sends messages from its output "out".
+// A JACK server of the test's own (synchronous, dummy driver, 44100 Hz unless asked, 256 frames)
+// under a name no other test process uses, and a small JACK client that stamps every MIDI message
+// arriving at its input "in" with its frame, and sends messages from its output "out".
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -46,7 +46,11 @@ class JackTestServer {
  public:
   static constexpr jack_nframes_t kRate = 44100;
 
-  JackTestServer() : name_("davuvi-test-" + std::to_string(::getpid())) {}
+  // A server at another rate than kRate gets a name of its own, so both can run at once.
+  explicit JackTestServer(jack_nframes_t rate = kRate)
+      : name_("davuvi-test-" + std::to_string(::getpid()) +
+              (rate == kRate ? std::string() : "-" + std::to_string(rate))),
+        rate_(std::to_string(rate)) {}
   JackTestServer(const JackTestServer&) = delete;
   JackTestServer& operator=(const JackTestServer&) = delete;
   ~JackTestServer() { stop(); }
@@ -72,8 +76,8 @@ class JackTestServer {
       if (out != nullptr) ::dup2(::fileno(out), STDERR_FILENO);
       // Synchronous mode: the server waits for its clients each cycle rather than dropping the
       // cycle's messages of a client that a busy machine held up.
-      ::execl(jackd.c_str(), "jackd", "-S", "-n", name_.c_str(), "-d", "dummy", "-r", "44100", "-p",
-              "256", static_cast<char*>(nullptr));
+      ::execl(jackd.c_str(), "jackd", "-S", "-n", name_.c_str(), "-d", "dummy", "-r", rate_.c_str(),
+              "-p", "256", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     if (pid_ < 0) {
@@ -123,6 +127,7 @@ class JackTestServer {
 
  private:
   std::string name_;
+  std::string rate_;
   std::string log_;
   pid_t pid_ = -1;
 };
