@@ -248,6 +248,30 @@ TEST(LiveSampler, AContentChangeWhilePlayingAsksThePlayerToPlayAgain) {
   EXPECT_EQ(listener.action.load(), AfterStopAction::PlayAgain);
 }
 
+TEST(LiveSampler, AWaveOnOfALiveRunStartsAtItsFrame) {
+  // The run's streams begin with the run's song time, not with the output's clock before it.
+  AudioRig rig;
+  rig.loadSquare();
+  rig.song.track(0).insertSorted(MakeWaveOnEvent(120, 0, "sq.wav", 100, 1.0, 0xFFFFFFFF));
+  ASSERT_EQ(rig.audio->open(), "");
+  auto& device = rig.manual();
+  std::thread periods([&] { device.playFor(2000ms); });
+  Player player(rig.song, rig.output, nullptr, rig.live.get());
+  PlayerSettings settings;
+  settings.detsenddelay = 0;
+  SteadyPlayerClock clock;
+  player.runHere({.startTick = 0, .endTick = 240}, settings, clock);
+  periods.join();
+  ASSERT_EQ(rig.live->streams().size(), 1u);
+  EXPECT_TRUE(rig.stopped().empty()) << rig.stopped().front();
+  const std::int64_t first = rig.firstSounding();
+  ASSERT_GE(first, 0);
+  const auto period = static_cast<std::size_t>(first / device.periodFrames());
+  ASSERT_NE(device.runFrames[period], kFreeRunning);
+  // 120 ticks at 120 ticks a quarter and 120 bpm: half a second.
+  EXPECT_EQ(device.runFrames[period] + first % device.periodFrames(), FrameOfMs(500.0));
+}
+
 TEST(LiveSampler, ARunOnTheSilentOutputTakesEveryCommand) {
   // 100 held notes and a Main Volume change every tick for 2.5 s: each change is a command per
   // voice, many more than the engine's queue holds, so only an output that drives the engine in
