@@ -35,9 +35,9 @@ inline constexpr std::string_view kOutOfSync = "Out of sync";
 class CAudioThread final : public AudioRenderer {
  public:
   // How far the mixer may fall behind the player, beyond the output's scheduling delay, before
-  // the run stops: 250 ms is more than forty periods of 256 frames, so only a mixer that stalls
-  // or is starved reaches it, and it is below the 371 ms at which a note is heard plainly apart
-  // from the MIDI device playing with it.
+  // the run stops: 250 ms is more than forty periods of 256 frames (and 25 of PulseAudio's 10 ms),
+  // so only a mixer that stalls or is starved reaches it, while notes that late are already
+  // plainly apart from the MIDI device playing beside them.
   static constexpr int kOutOfSyncMs = 250;
   // The engine's clock outside a run.
   static constexpr std::int64_t kIdleFrame = -(std::int64_t{1} << 60);
