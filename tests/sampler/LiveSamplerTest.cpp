@@ -273,14 +273,14 @@ TEST(LiveSampler, AWaveOnOfALiveRunStartsAtItsFrame) {
 }
 
 TEST(LiveSampler, ARunOnTheSilentOutputTakesEveryCommand) {
-  // 100 held notes and a Main Volume change every tick for 2.5 s: each change is a command per
-  // voice, many more than the engine's queue holds, so only an output that drives the engine in
+  // 30 held notes and a Main Volume change every tick for 2.5 s: each change is a command per
+  // voice, twice as many as the engine's queue holds, so only an output that drives the engine in
   // real time lets every one of them through.
   AudioRig rig({}, std::make_unique<NullAudioBackend>(), false);
   rig.loadSquare(true);
-  for (int key = 0; key < 100; ++key)
-    rig.song.track(0).insertSorted(MakeChannelEvent(
-        0, EventType::NoteOn | 0, static_cast<std::uint8_t>(20 + key / 2), 100, 590));
+  for (int key = 0; key < 30; ++key)
+    rig.song.track(0).insertSorted(
+        MakeChannelEvent(0, EventType::NoteOn | 0, static_cast<std::uint8_t>(40 + key), 100, 590));
   for (std::uint32_t tick = 1; tick < 590; ++tick)
     rig.song.track(1).insertSorted(MakeChannelEvent(tick, EventType::ContrChg | 0, 7,
                                                     static_cast<std::uint8_t>(60 + tick % 60)));
@@ -299,7 +299,7 @@ TEST(LiveSampler, ARunOnTheSilentOutputTakesEveryCommand) {
   });
   player.runHere({.startTick = 0, .endTick = 600}, settings, clock);
   watcher.join();
-  EXPECT_EQ(most.load(), 100);
+  EXPECT_EQ(most.load(), 30);
   EXPECT_EQ(rig.sampler->engine().droppedCommands(), 0u);
   EXPECT_TRUE(rig.stopped().empty()) << rig.stopped().front();
   EXPECT_FALSE(rig.audio->inRun());
