@@ -95,8 +95,11 @@ std::string LivePlaySampler::description() const {
 }
 
 std::string LivePlaySampler::runReport() const {
+  char longest[32];
+  std::snprintf(longest, sizeof longest, "%.0f", audio_->longestPeriodUs());
   return "Virtual Sampler: " + std::to_string(device_->xruns()) + " xruns, at most " +
-         std::to_string(audio_->mostVoices()) + " voices at once";
+         std::to_string(audio_->mostVoices()) + " voices at once, the longest period mixed in " +
+         longest + " us";
 }
 
 void LivePlaySampler::waitForVoices(std::chrono::milliseconds patience) {

@@ -61,6 +61,7 @@ void CAudioThread::startSignal(std::chrono::steady_clock::time_point songZero) {
   signalNs_.store(NanosecondsOf(std::chrono::steady_clock::now()));
   lagMs_.store(0.0);
   mostVoices_.store(0);
+  longestPeriodNs_.store(0);
   output_.beginRun(songZero);
   inRun_.store(true);
 }
@@ -76,6 +77,7 @@ void CAudioThread::endRun(std::int64_t lastFrame, std::chrono::milliseconds pati
 }
 
 void CAudioThread::renderAudio(std::span<std::int16_t> out, std::int64_t songFrame) noexcept {
+  const auto began = std::chrono::steady_clock::now();
   if (songFrame == kFreeRunning) {
     engine_.setFrame(kIdleFrame);
   } else {
@@ -84,6 +86,11 @@ void CAudioThread::renderAudio(std::span<std::int16_t> out, std::int64_t songFra
   }
   engine_.render(out);
   ready_.store(true, std::memory_order_release);
+  const std::int64_t took =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began)
+          .count();
+  if (took > longestPeriodNs_.load(std::memory_order_relaxed))
+    longestPeriodNs_.store(took, std::memory_order_relaxed);
 }
 
 void CAudioThread::watchLoop() {

@@ -81,6 +81,10 @@ class CAudioThread final : public AudioRenderer {
   double lagMs() const { return lagMs_.load(std::memory_order_relaxed); }
   // The most voices the watchdog saw sounding at once since the last start signal.
   int mostVoices() const { return mostVoices_.load(std::memory_order_relaxed); }
+  // The longest the engine took to mix one period since the last start signal, in microseconds.
+  double longestPeriodUs() const {
+    return static_cast<double>(longestPeriodNs_.load(std::memory_order_relaxed)) / 1e3;
+  }
 
   void renderAudio(std::span<std::int16_t> out, std::int64_t songFrame) noexcept override;
 
@@ -103,6 +107,7 @@ class CAudioThread final : public AudioRenderer {
   std::atomic<double> scheduleMs_{0.0};
   std::atomic<double> lagMs_{0.0};
   std::atomic<int> mostVoices_{0};
+  std::atomic<std::int64_t> longestPeriodNs_{0};
 
   std::mutex watchMutex_;
   std::condition_variable watchWake_;

@@ -730,7 +730,7 @@ TEST_F(CliTest, PlayOnTheSamplerGoesOnWithoutASoundDevice) {
               std::string::npos)
         << run.err;
     // The note reached the engine, which the silent output drives as a device would.
-    EXPECT_NE(run.err.find("Virtual Sampler: 0 xruns, at most 1 voices at once"), std::string::npos)
+    EXPECT_NE(run.err.find("Virtual Sampler: 0 xruns, at most 1 voices at once, the longest period mixed in"), std::string::npos)
         << run.err;
   }
   ::unsetenv("PULSE_SERVER");
