@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "cli/OutputSetup.h"
 #include "cli/PlaybackOptions.h"
 #include "cli/SignalWatcher.h"
+#include "cli/SoundOutput.h"
 #include "platform/CaptureMidiBackend.h"
 #include "platform/MidiDevices.h"
 #include "playback/EventOutput.h"
@@ -40,9 +42,15 @@ constexpr std::string_view kUsage =
     "  --monitor                print the MIDI output monitor's lines\n"
     "  --capture FILE           record what is sent into FILE instead of playing it\n"
     "  --device-mode gm|gs|xg   the device's mode before the run\n"
-    "  --sampler-channels LIST  channels played by the Virtual Sampler, e.g. 1,2,10\n"
-    "  --igr FILE               the instrument group of the Virtual Sampler\n"
-    "  --audio pulse|alsa|jack|none  the Virtual Sampler's sound output\n";
+    "  --sampler-channels LIST  channels played by the Virtual Sampler, e.g. 1,2,10; without it\n"
+    "                           (but with --igr) the channels the song switches on itself\n"
+    "  --igr FILE               the instrument group of the Virtual Sampler; without it the\n"
+    "                           group the song loads itself (found beside the song), if any\n"
+    "  --audio pulse|alsa|jack|none  the Virtual Sampler's sound output, 44.1 kHz stereo; jack\n"
+    "                           shares the MIDI client's frame clock, pulse and alsa ask for\n"
+    "                           10 ms periods, none plays silently; without it: the first of\n"
+    "                           jack, pulse, alsa that opens. What the output granted is shown\n"
+    "                           on standard error. With --virtual-clock the sampler is silent.\n";
 
 constexpr std::array<OptionInfo, 13> kOptions = {OptionInfo{"--list-ports", false},
                                                  OptionInfo{"--api", true},
@@ -110,6 +118,33 @@ class SilentSampler final : public SamplerOutput {
   std::array<bool, 16> routed_;
 };
 
+// The player a signal stops, once there is one; the signal watcher comes first.
+class SignalTarget {
+ public:
+  void stop() {
+    std::lock_guard lock(mutex_);
+    if (player_ != nullptr) player_->stopRun();
+  }
+  class Bind {
+   public:
+    Bind(SignalTarget& target, Player& player) : target_(target) { target_.set(&player); }
+    ~Bind() { target_.set(nullptr); }
+    Bind(const Bind&) = delete;
+    Bind& operator=(const Bind&) = delete;
+
+   private:
+    SignalTarget& target_;
+  };
+
+ private:
+  void set(Player* player) {
+    std::lock_guard lock(mutex_);
+    player_ = player;
+  }
+  std::mutex mutex_;
+  Player* player_ = nullptr;
+};
+
 // The virtual clock waits for nothing, the chase's pauses included.
 class NoWait final : public Sleeper {
  public:
@@ -167,7 +202,7 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
     passes = *count;
   }
   if (const std::string* audio = arguments.value("--audio")) {
-    if (*audio != "pulse" && *audio != "alsa" && *audio != "jack" && *audio != "none")
+    if (!ParseAudioName(*audio))
       return UsageError("--audio takes pulse, alsa, jack or none, not '" + *audio + "'",
                         &PlayCommand());
   }
@@ -179,14 +214,20 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
   const auto range = ChoosePlayRange(*song, arguments, error);
   if (!range) return UsageError(error, &PlayCommand());
   std::array<bool, 16> routed{};
-  if (arguments.has("--sampler-channels")) {
+  const bool withSampler = arguments.has("--sampler-channels") || arguments.has("--igr");
+  std::shared_ptr<const InstrumentGroup> group;
+  if (withSampler) {
     const auto channels = ChooseSamplerChannels(arguments, read.actions, error);
     if (!channels) return UsageError(error, &PlayCommand());
     routed = *channels;
-    PrintError(
-        "The Virtual Sampler's sound output is not available in this version: the "
-        "sampler's channels are routed but silent.");
+    if (!LoadSamplerGroup(arguments, arguments.positional[0], read.actions, context, group))
+      return kExitFailed;
   }
+  const bool virtualClock = arguments.has("--virtual-clock");
+  if (withSampler && virtualClock)
+    PrintError(
+        "With --virtual-clock the Virtual Sampler's channels are routed but silent: no sound "
+        "output keeps pace with it.");
 
   OutputMonitor monitor;
   MonitorPrinter printer;
@@ -198,17 +239,14 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
   }
   ThreadSleeper realSleeper;
   NoWait noWait;
-  Sleeper& sleeper = arguments.has("--virtual-clock") ? static_cast<Sleeper&>(noWait) : realSleeper;
+  Sleeper& sleeper = virtualClock ? static_cast<Sleeper&>(noWait) : realSleeper;
   EventOutput output(monitor, sleeper);
-  SilentSampler sampler(routed);
-  output.setSampler(&sampler);
-  PlayListener listener;
-  listener.passes = passes;
-  Player player(*song, output, &listener);
-  listener.player = &player;
-  // Before the devices start threads of their own.
-  const SignalWatcher signals([&player] { player.stopRun(); });
-
+  SilentSampler silent(routed);
+  output.setSampler(&silent);
+  // Before the devices and the sampler start threads of their own; the player it stops comes
+  // later.
+  SignalTarget signalTarget;
+  const SignalWatcher signals([&signalTarget] { signalTarget.stop(); });
   MidiDevices devices;
   const OpenedOutput opened = OpenOutput({.port = arguments.value("--port"),
                                           .capture = arguments.has("--capture"),
@@ -217,6 +255,32 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
                                          devices, output, context.settings);
   if (opened.failed) return signals.exitStatus(kExitFailed);
 
+  // The Virtual Sampler plays the routed channels through its sound output, on the JACK client
+  // the MIDI port may share.
+  std::unique_ptr<LivePlaySampler> sampler;
+  if (withSampler && !virtualClock) {
+    sampler = std::make_unique<LivePlaySampler>(*song, arguments.positional[0], output, devices,
+                                                context.settings, std::move(group), routed,
+                                                arguments.value("--audio"));
+    PrintError(sampler->description());
+  }
+  PlayListener listener;
+  listener.passes = passes;
+  Player player(*song, output, &listener, sampler ? &sampler->live() : nullptr);
+  listener.player = &player;
+  // A run the sampler stops ("Out of sync", a sound output that went away) ends with its message.
+  std::mutex stopMutex;
+  std::string stopMessage;
+  if (sampler)
+    sampler->audio().setRunStopper([&](std::string_view message) {
+      {
+        std::lock_guard lock(stopMutex);
+        stopMessage = message;
+      }
+      player.stopRun();
+    });
+  const SignalTarget::Bind bound(signalTarget, player);
+
   RunRequest request{.startTick = range->startTick, .endTick = range->endTick};
   if (arguments.has("--loop")) {
     request.kind = RunKind::Loop;
@@ -224,12 +288,25 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
   }
   const PlayerSettings settings = PlayerSettingsFrom(context.settings);
   std::unique_ptr<PlayerClock> clock;
-  if (arguments.has("--virtual-clock"))
+  if (virtualClock)
     clock = std::make_unique<VirtualPlayerClock>();
   else
     clock = std::make_unique<SteadyPlayerClock>();
   player.runHere(request, settings, *clock);
+  // What the sampler still plays (releases) is heard out.
+  if (sampler) {
+    sampler->audio().setRunStopper({});
+    sampler->waitForVoices(std::chrono::seconds(3));
+    PrintError(sampler->runReport());
+  }
   printer.flush();
+  {
+    std::lock_guard lock(stopMutex);
+    if (!stopMessage.empty()) {
+      PrintError(stopMessage);
+      return signals.exitStatus(kExitFailed);
+    }
+  }
 
   if (opened.capture != nullptr) {
     const FileWriteResult written = opened.capture->writeFile(*arguments.value("--capture"));

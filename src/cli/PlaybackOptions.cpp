@@ -7,6 +7,7 @@
 
 #include "cli/CliSupport.h"
 #include "playback/PlayRange.h"
+#include "sampler/ReadInstrumentGroup.h"
 #include "song/Song.h"
 
 namespace davuvi::cli {
@@ -91,6 +92,27 @@ std::optional<std::array<bool, 16>> ChooseSamplerChannels(const CommandArguments
   for (std::size_t channel = 0; channel < 16; ++channel)
     channels[channel] = actions.samplerChannels[channel] == SamplerSwitch::On;
   return channels;
+}
+
+bool LoadSamplerGroup(const CommandArguments& arguments, const std::filesystem::path& songPath,
+                      const LoadActions& actions, CommandContext& context,
+                      std::shared_ptr<const InstrumentGroup>& group) {
+  std::filesystem::path groupPath;
+  if (const std::string* igr = arguments.value("--igr"))
+    groupPath = *igr;
+  else if (!actions.instrumentGroup.empty())
+    groupPath = songPath.parent_path() / actions.instrumentGroup;
+  if (groupPath.empty()) return true;
+  // The group's samples are named by its folder; an absolute one keeps them apart from the
+  // song's folder, where WaveOn names are looked up.
+  groupPath = std::filesystem::absolute(groupPath);
+  std::optional<InstrumentGroup> read = ReadInstrumentGroup(groupPath, context.prompter);
+  if (!read) {
+    PrintError("Can't load instrument group " + groupPath.string());
+    return false;
+  }
+  group = std::make_shared<const InstrumentGroup>(std::move(*read));
+  return true;
 }
 
 void ShowProgress(std::string_view text) {

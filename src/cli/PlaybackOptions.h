@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +15,8 @@
 
 namespace davuvi {
 class Song;
-}
+struct InstrumentGroup;
+}  // namespace davuvi
 
 namespace davuvi::cli {
 
@@ -38,6 +41,14 @@ std::optional<PlayRangeChoice> ChoosePlayRange(const Song& song, const CommandAr
 std::optional<std::array<bool, 16>> ChooseSamplerChannels(const CommandArguments& arguments,
                                                           const LoadActions& actions,
                                                           std::string& error);
+
+// The sampler's instrument group: --igr, else the group the song loads itself (found beside the
+// song), read with its messages going to the context's prompter. `group` stays null when there is
+// none; false when one was named but could not be read ("Can't load instrument group ..." is on
+// standard error).
+bool LoadSamplerGroup(const CommandArguments& arguments, const std::filesystem::path& songPath,
+                      const LoadActions& actions, CommandContext& context,
+                      std::shared_ptr<const InstrumentGroup>& group);
 
 // Progress on standard error, only when it is a terminal: one line rewritten in place.
 void ShowProgress(std::string_view text);

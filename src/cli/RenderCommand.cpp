@@ -9,7 +9,6 @@
 #include "cli/Commands.h"
 #include "cli/PlaybackOptions.h"
 #include "cli/SignalWatcher.h"
-#include "sampler/ReadInstrumentGroup.h"
 #include "sampler/SongRenderer.h"
 #include "song/Song.h"
 
@@ -58,22 +57,8 @@ int RunRender(const CommandArguments& arguments, CommandContext& context) {
   const auto routed = ChooseSamplerChannels(arguments, read.actions, error);
   if (!routed) return UsageError(error, &RenderCommand());
 
-  std::optional<InstrumentGroup> group;
-  std::filesystem::path groupPath;
-  if (const std::string* igr = arguments.value("--igr"))
-    groupPath = *igr;
-  else if (!read.actions.instrumentGroup.empty())
-    groupPath = songPath.parent_path() / read.actions.instrumentGroup;
-  if (!groupPath.empty()) {
-    // The group's samples are named by its folder; an absolute one keeps them apart from the
-    // song's folder, where WaveOn names are looked up.
-    groupPath = std::filesystem::absolute(groupPath);
-    group = ReadInstrumentGroup(groupPath, context.prompter);
-    if (!group) {
-      PrintError("Can't load instrument group " + groupPath.string());
-      return kExitFailed;
-    }
-  }
+  std::shared_ptr<const InstrumentGroup> group;
+  if (!LoadSamplerGroup(arguments, songPath, read.actions, context, group)) return kExitFailed;
 
   RenderSetup setup;
   for (std::size_t channel = 0; channel < 16; ++channel) setup.routed[channel] = (*routed)[channel];
@@ -84,9 +69,7 @@ int RunRender(const CommandArguments& arguments, CommandContext& context) {
 
   // The render plays the song as play does, through the same output path, with no device and no
   // waiting: only the Virtual Sampler hears it.
-  SongRenderer renderer(
-      *song, group ? std::make_shared<const InstrumentGroup>(std::move(*group)) : nullptr, setup,
-      context.settings, &progress);
+  SongRenderer renderer(*song, std::move(group), setup, context.settings, &progress);
   // A signal stops the render as Stop does, so the file is completed with its lengths.
   const SignalWatcher signals([&renderer] { renderer.stop(); });
   const RenderOutcome outcome = renderer.run(range->startTick);

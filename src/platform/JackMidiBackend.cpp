@@ -47,7 +47,7 @@ JackMidiBackend::JackMidiBackend(Key, std::shared_ptr<JackClient> client, jack_p
       port_(port),
       destination_(std::move(destination)),
       ring_(std::move(ring)),
-      delay_(2 * client_->bufferSize()) {
+      delay_(client_->scheduleDelay()) {
   staging_.reserve(256);
 }
 
@@ -68,7 +68,7 @@ void JackMidiBackend::beginRun(std::chrono::steady_clock::time_point songZero) {
   inRun_ = client_->running();
   songZero_ = songZero;
   driftCount_ = 0;
-  if (inRun_) anchor_ = client_->frameAt(songZero) + delay_;
+  if (inRun_) anchor_ = client_->placeRun(songZero);
 }
 
 void JackMidiBackend::waitUntilSent(std::chrono::milliseconds patience) {
@@ -110,6 +110,8 @@ jack_nframes_t JackMidiBackend::frameOf(double songMs) {
   if (driftCount_ < 8 || songMs - driftSinceMs_ < 1000.0) return exact;
   driftCount_ = 0;
   anchor_ += static_cast<jack_nframes_t>(smallestDrift_);
+  // The sampler's audio on this client follows, so notes and MIDI stay together.
+  client_->moveRun(smallestDrift_);
   return exact + static_cast<jack_nframes_t>(smallestDrift_);
 }
 
@@ -122,7 +124,7 @@ void JackMidiBackend::send(std::span<const std::uint8_t> bytes, double songMs) {
   // A client that was not running yet when the run began is anchored by its first message.
   if (runBegun_ && !inRun_) {
     inRun_ = true;
-    anchor_ = client_->frameAt(songZero_) + delay_;
+    anchor_ = client_->placeRun(songZero_);
   }
   if (inRun_ && songMs >= 0)
     record.frame = frameOf(songMs);

@@ -179,6 +179,27 @@ std::chrono::steady_clock::time_point JackClient::momentOf(jack_nframes_t frame)
   return now.steady + std::chrono::microseconds(at - now.jackMicroseconds);
 }
 
+jack_nframes_t JackClient::placeRun(std::chrono::steady_clock::time_point songZero) {
+  const std::lock_guard lock(runMutex_);
+  if (!runPlaced_.load() || songZero != runSongZero_) {
+    runSongZero_ = songZero;
+    runAnchor_.store(frameAt(songZero) + scheduleDelay(), std::memory_order_relaxed);
+    runPlaced_.store(true, std::memory_order_release);
+  }
+  return runAnchor_.load(std::memory_order_relaxed);
+}
+
+void JackClient::moveRun(std::int32_t frames) {
+  const std::lock_guard lock(runMutex_);
+  runAnchor_.store(runAnchor_.load() + static_cast<jack_nframes_t>(frames),
+                   std::memory_order_relaxed);
+}
+
+void JackClient::endRun() {
+  const std::lock_guard lock(runMutex_);
+  runPlaced_.store(false, std::memory_order_release);
+}
+
 int JackClient::Process(jack_nframes_t frames, void* self) {
   auto* client = static_cast<JackClient*>(self);
   client->cyclesStarted_.fetch_add(1);

@@ -80,6 +80,22 @@ class JackClient {
   jack_nframes_t frameAt(std::chrono::steady_clock::time_point moment) const;
   std::chrono::steady_clock::time_point momentOf(jack_nframes_t frame) const;
 
+  // The run that plays, shared by every port of the client so that MIDI and audio keep one frame
+  // clock: song time 0 sounds at the anchor, two periods after songZero (so a message sent at its
+  // moment still reaches the cycle that plays it). Placing the same songZero again gives the same
+  // anchor, whichever port asks first.
+  jack_nframes_t placeRun(std::chrono::steady_clock::time_point songZero);
+  // A port found the frame clock drifting from the steady clock and moved the run.
+  void moveRun(std::int32_t frames);
+  void endRun();
+  // The anchor of the run that plays, for the process callback; nothing outside a run.
+  std::optional<jack_nframes_t> runAnchor() const noexcept {
+    if (!runPlaced_.load(std::memory_order_acquire)) return std::nullopt;
+    return runAnchor_.load(std::memory_order_relaxed);
+  }
+  // Frames between a message's moment and the frame that plays it.
+  jack_nframes_t scheduleDelay() const { return 2 * bufferSize(); }
+
  private:
   struct Key {};
 
@@ -113,6 +129,10 @@ class JackClient {
   std::atomic<bool> running_{false};
   std::atomic<int> xruns_{0};
   std::mutex attachMutex_;
+  std::mutex runMutex_;
+  std::chrono::steady_clock::time_point runSongZero_{};
+  std::atomic<jack_nframes_t> runAnchor_{0};
+  std::atomic<bool> runPlaced_{false};
 };
 
 }  // namespace davuvi

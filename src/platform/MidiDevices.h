@@ -50,6 +50,10 @@ class MidiDevices {
   MidiOpenResult<MidiInputPort> openInput(MidiApi api, std::string_view name,
                                           MidiInputCallback callback);
 
+  // The program's one JACK client, connected when needed (the sampler's audio shares it); null
+  // with the reason when no server runs.
+  std::shared_ptr<JackClient> jackClient(std::string* reason) { return jack(reason); }
+
   // The index of wanted in names as described above; -1 when no port or several ports match.
   static int FindPort(const std::vector<std::string>& names, std::string_view wanted);
 

@@ -228,6 +228,7 @@ std::uint32_t CMidiThread::nextEventTick() const {
 void CMidiThread::startClock(std::uint32_t tick) {
   clock_.start(WholeMs(song_.TickToMs(tick)));
   if (output_.port()) output_.port()->beginRun(clock_.songZero());
+  if (sampler_ && !clock_.isVirtual()) sampler_->startSignal(clock_.songZero());
   songZeroNs_.store(clock_.isVirtual() ? 0 : clock_.songZero().time_since_epoch().count());
 }
 
@@ -406,7 +407,7 @@ void CMidiThread::cleanUp() {
   // The run has ended when its last messages have left, not merely been handed to the port.
   if (MidiOutputPort* port = output_.port()) port->waitUntilSent(kPortPatience);
   output_.monitor().addLine("END OF SEQUENCE");
-  if (sampler_ && sampler_->hasStreams()) sampler_->stopAudio(rangeEnded_);
+  if (sampler_) sampler_->stopAudio(rangeEnded_);
 }
 
 }  // namespace davuvi

@@ -4,6 +4,7 @@
 // started with the music and stopped with it.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -43,13 +44,17 @@ class PlaybackSampler {
   virtual bool hasStreams() const { return false; }
   // Starts the audio side and waits until it is ready; the music starts right after.
   virtual void startAudio() {}
+  // The start signal: the run's song clock runs, song time 0 lying at songZero on the steady
+  // clock (again after a count-in). Only runs on a real clock give it.
+  virtual void startSignal(std::chrono::steady_clock::time_point songZero) { (void)songZero; }
   // A render: every message before songMs has been sent, so the sound up to there can be made.
   // False once the render has reached its end: the run stops there.
   virtual bool renderUntil(double songMs) {
     (void)songMs;
     return true;
   }
-  // The run ends, at the end of its range or by Stop.
+  // The run ends, at the end of its range or by Stop; every run that started up is told, with or
+  // without streams.
   virtual void stopAudio(bool rangeEnded) { (void)rangeEnded; }
 };
 

@@ -8,15 +8,13 @@
 
 #include <array>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "playback/PlaybackSampler.h"
-#include "sampler/NoteAnchors.h"
-#include "sampler/OpenWaveInfo.h"
 #include "sampler/RenderWriter.h"
 #include "sampler/Sampler.h"
+#include "sampler/StreamPreScan.h"
 
 namespace davuvi {
 
@@ -40,34 +38,24 @@ class RenderSampler final : public PlaybackSampler {
   double anchorMs(const Event& event) override;
   void beginPreScan(const DeviceState& songState, std::uint32_t startTick, bool render) override;
   void preScanEvent(const Event& event, int track, const DeviceState& songState) override;
-  bool hasStreams() const override { return !streams_->empty() || notes_ > 0; }
+  bool hasStreams() const override { return preScan_.anythingToPlay(); }
   void startAudio() override;
   bool renderUntil(double songMs) override;
   void stopAudio(bool rangeEnded) override;
 
-  const WaveOnList& streams() const { return *streams_; }
+  const WaveOnList& streams() const { return *preScan_.streams(); }
   const RenderResult& result() const { return result_; }
   // The first WaveOn that could not be used, for the one message a run shows.
-  const std::string& waveOnError() const { return waveOnError_; }
+  const std::string& waveOnError() const { return preScan_.waveOnError(); }
 
  private:
-  std::int64_t clockOfTick(std::uint64_t tick) const;
-  const WaveInfo* waveInfo(std::string_view name, bool isWaveOn);
-  void addStream(const Event& event, int track, const WaveInfo& info);
   bool playsOutputFile() const;
 
   const Song& song_;
   Sampler& sampler_;
   RenderSetup setup_;
   RenderFile file_;
-  std::shared_ptr<WaveOnList> streams_ = std::make_shared<WaveOnList>();
-  std::size_t notes_ = 0;
-  std::uint32_t startTick_ = 0;
-  std::int64_t startClock_ = 0;
-  WaveInfoCache cache_;
-  NoteAnchors noteAnchors_;
-  std::map<std::string, WaveInfo, std::less<>> moreInfos_;  // what no longer fits the cache
-  std::string waveOnError_;
+  StreamPreScan preScan_;
   FileBlockSource source_;
   std::unique_ptr<TrackMuteFlags> mutes_ = std::make_unique<TrackMuteFlags>();
   StreamRun run_;

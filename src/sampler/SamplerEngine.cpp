@@ -51,7 +51,8 @@ void ConvertBuses(const float* streams, const float* voices, float streamScale, 
 
 struct SamplerEngine::Voice {
   bool playing = false;
-  bool tail = false;  // fading out after a stop: its slot already belongs to another voice
+  bool tail = false;        // fading out after a stop: its slot already belongs to another voice
+  bool mixedAhead = false;  // a tail begun inside this segment, already mixed to its end
   int slot = -1;
   std::uint64_t serial = 0;
   int channel = 0;
@@ -306,8 +307,8 @@ void SamplerEngine::endVoice(Voice& voice) {
                                                              std::memory_order_release);
 }
 
-void SamplerEngine::stopVoice(Voice& voice) {
-  if (voice.tail) return;
+SamplerEngine::Voice* SamplerEngine::stopVoice(Voice& voice) {
+  if (voice.tail) return nullptr;
   endedSerial_[static_cast<std::size_t>(voice.slot)].store(voice.serial << 1 | 1,
                                                            std::memory_order_release);
   for (int i = kVoiceSlots; i < kVoiceSlots + kTails; ++i) {
@@ -320,26 +321,25 @@ void SamplerEngine::stopVoice(Voice& voice) {
     setTargets(tail);
     voice.playing = false;
     voice.sample = nullptr;
-    return;
+    return &tail;
   }
   // No tail free: cut at once.
   voice.tail = true;
   endVoice(voice);
   voice.tail = false;
+  return nullptr;
 }
 
-void SamplerEngine::releaseStep(Voice& voice) {
+SamplerEngine::Voice* SamplerEngine::releaseStep(Voice& voice) {
   // A step has passed: after the last one the voice stops, else its level drops by 1/n.
   while (voice.framesToStep == 0) {
-    if (++voice.releaseStepsDone >= voice.releaseSteps) {
-      stopVoice(voice);
-      return;
-    }
+    if (++voice.releaseStepsDone >= voice.releaseSteps) return stopVoice(voice);
     voice.releaseLevel = static_cast<int>(
         std::max(0.0, voice.releaseLevel - 127.0 / static_cast<double>(voice.releaseSteps)));
     setTargets(voice);
     voice.framesToStep = voice.releaseStepFrames;
   }
+  return nullptr;
 }
 
 void SamplerEngine::mixVoice(Voice& voice, float* bus, int frames) {
@@ -361,7 +361,12 @@ void SamplerEngine::mixVoice(Voice& voice, float* bus, int frames) {
       voice.position = loopFirst + (voice.position - loopFirst) % loopLength;
     }
     if (voice.releasing && voice.framesToStep == 0) {
-      releaseStep(voice);
+      // A voice stopped here fades out on its tail from this frame on, not from the segment's
+      // start, so the sound does not depend on where blocks begin.
+      if (Voice* tail = releaseStep(voice)) {
+        mixVoice(*tail, bus + 2 * done, frames - done);
+        tail->mixedAhead = true;
+      }
       continue;
     }
     int run = frames - done;
@@ -424,8 +429,13 @@ void SamplerEngine::render(std::span<std::int16_t> out) {
       end = std::min(end, std::max(nextCommandFrame(), now + 1));
       end = std::min(end, std::max(nextStreamFrame(), now + 1));
       const int frames = static_cast<int>(end - now);
-      for (Voice& voice : *voices_)
+      for (Voice& voice : *voices_) {
+        if (voice.mixedAhead) {
+          voice.mixedAhead = false;
+          continue;
+        }
         if (voice.playing) mixVoice(voice, voiceBus + 2 * done, frames);
+      }
       mixStreams(now, frames, streamBus + 2 * done);
       frame_ += frames;
       done += frames;

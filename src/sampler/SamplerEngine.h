@@ -140,11 +140,13 @@ class SamplerEngine {
   std::int64_t nextCommandFrame() const;
   void startVoice(const EngineCommand& command);
   Voice* voiceFor(const EngineCommand& command);
-  void stopVoice(Voice& voice);
+  // The tail the voice fades out on, if one was free.
+  Voice* stopVoice(Voice& voice);
   void endVoice(Voice& voice);
   void setTargets(Voice& voice);
   void mixVoice(Voice& voice, float* bus, int frames);
-  void releaseStep(Voice& voice);
+  // The tail of a voice its last step stopped.
+  Voice* releaseStep(Voice& voice);
 
   void beginStreams(StreamRun* run);
   void endStreams();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "demokit/DemoKit.h"
+#include "sampler/SamplerTestFiles.h"
 #include "support/Corpus.h"
 #include "support/SmfBuilder.h"
 
@@ -700,6 +701,39 @@ TEST_F(CliTest, RenderIsRepeatableAndComplete) {
   EXPECT_EQ(u32(4), data + 36);
   EXPECT_EQ(data % 65536, 0u);
   EXPECT_GE(data, 20u * 176400);  // the song lasts more than 20 seconds
+}
+
+// play on the sampler without a sound device: "none" drives the sampler silently; a server that
+// cannot be reached is told and the song plays on without sampler sound.
+TEST_F(CliTest, PlayOnTheSamplerGoesOnWithoutASoundDevice) {
+  testing::WriteSine(Path("sine.wav"), {.looped = true});
+  std::ofstream(Path("g.igr")) << testing::IgrImage({{0, "sine.wav"}});
+  TrackBuilder note;
+  note.event(0, {0x90, 60, 100}).event(48, {0x80, 60, 0});
+  const fs::path song = WriteSmf("one.mid", Smf(1, 96, {note.end()}));
+  struct Case {
+    const char* audio;
+    const char* missing;  // the message of a device that is not there, if any
+  };
+  // No PulseAudio server listens on this socket.
+  ::setenv("PULSE_SERVER", ("unix:" + Path("no-such.sock").string()).c_str(), 1);
+  for (const Case c :
+       {Case{"none", nullptr}, Case{"pulse", "The Virtual Sampler has no sound output (pulse: "}}) {
+    SCOPED_TRACE(c.audio);
+    const CliRun run = Run({"play", song.string(), "--port", "none", "--igr",
+                            Path("g.igr").string(), "--sampler-channels", "1", "--audio", c.audio});
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (c.missing != nullptr) {
+      EXPECT_NE(run.err.find(c.missing), std::string::npos) << run.err;
+    }
+    EXPECT_NE(run.err.find("Virtual Sampler sound output: none at 44100 Hz, 441 frames a period"),
+              std::string::npos)
+        << run.err;
+    // The note reached the engine, which the silent output drives as a device would.
+    EXPECT_NE(run.err.find("Virtual Sampler: 0 xruns, at most 1 voices at once, the longest period mixed in"), std::string::npos)
+        << run.err;
+  }
+  ::unsetenv("PULSE_SERVER");
 }
 
 // Counts the lines of text that end with tail.

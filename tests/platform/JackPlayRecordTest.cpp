@@ -41,36 +41,9 @@ class JackPlayRecordTest : public JackServerTest {
   }
   // The tool started with the test's server, its output thrown away; gives its process id.
   pid_t spawn(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> all = {DAVUVI_CLI_PATH, "--settings", "/nonexistent/davuvi.conf"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::setenv("JACK_DEFAULT_SERVER", server_->name().c_str(), 1);
-      const int devNull = ::open("/dev/null", O_WRONLY);
-      ::dup2(devNull, STDOUT_FILENO);
-      ::dup2(devNull, STDERR_FILENO);
-      std::vector<char*> argv;
-      for (std::string& argument : all) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      ::execv(DAVUVI_CLI_PATH, argv.data());
-      ::_exit(127);
-    }
-    return child;
+    return SpawnCli(server_->name(), arguments);
   }
-  // Its exit status; -1 when a signal ended it or it did not end within 30 s.
-  static int WaitFor(pid_t child) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        return -1;
-      }
-      std::this_thread::sleep_for(2ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  static int WaitFor(pid_t child) { return WaitForChild(child); }
   static int Run(const std::string& command) {
     std::FILE* pipe = ::popen(command.c_str(), "r");
     char buffer[256];

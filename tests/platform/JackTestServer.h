@@ -1,8 +1,9 @@
 #pragma once
-// A JACK server of the test's own (synchronous, dummy driver, 44100 Hz, 256 frames) under a name
-// no other test process uses, and a small JACK client that stamps every MIDI message arriving at
-// its input "in" with its frame, and sends messages from its output "out".
+// A JACK server of the test's own (synchronous, dummy driver, 44100 Hz unless asked, 256 frames)
+// under a name no other test process uses, and a small JACK client that stamps every MIDI message
+// arriving at its input "in" with its frame, and sends messages from its output "out".
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -45,7 +46,11 @@ class JackTestServer {
  public:
   static constexpr jack_nframes_t kRate = 44100;
 
-  JackTestServer() : name_("davuvi-test-" + std::to_string(::getpid())) {}
+  // A server at another rate than kRate gets a name of its own, so both can run at once.
+  explicit JackTestServer(jack_nframes_t rate = kRate)
+      : name_("davuvi-test-" + std::to_string(::getpid()) +
+              (rate == kRate ? std::string() : "-" + std::to_string(rate))),
+        rate_(std::to_string(rate)) {}
   JackTestServer(const JackTestServer&) = delete;
   JackTestServer& operator=(const JackTestServer&) = delete;
   ~JackTestServer() { stop(); }
@@ -71,8 +76,8 @@ class JackTestServer {
       if (out != nullptr) ::dup2(::fileno(out), STDERR_FILENO);
       // Synchronous mode: the server waits for its clients each cycle rather than dropping the
       // cycle's messages of a client that a busy machine held up.
-      ::execl(jackd.c_str(), "jackd", "-S", "-n", name_.c_str(), "-d", "dummy", "-r", "44100", "-p",
-              "256", static_cast<char*>(nullptr));
+      ::execl(jackd.c_str(), "jackd", "-S", "-n", name_.c_str(), "-d", "dummy", "-r", rate_.c_str(),
+              "-p", "256", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     if (pid_ < 0) {
@@ -122,6 +127,7 @@ class JackTestServer {
 
  private:
   std::string name_;
+  std::string rate_;
   std::string log_;
   pid_t pid_ = -1;
 };
@@ -228,6 +234,44 @@ class StampClient {
   std::vector<std::vector<std::uint8_t>> outgoing_;
   std::atomic<bool> pending_{false};
 };
+
+// davuvi-cli started with the given JACK server as its default, its standard output thrown away
+// and its standard error into errorPath (thrown away when empty); gives its process id.
+inline pid_t SpawnCli(const std::string& server, const std::vector<std::string>& arguments,
+                      const std::string& errorPath = {}) {
+  std::vector<std::string> all = {DAVUVI_CLI_PATH, "--settings", "/nonexistent/davuvi.conf"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDOUT_FILENO);
+    const int errors =
+        errorPath.empty() ? devNull : ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(errors, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(DAVUVI_CLI_PATH, argv.data());
+    ::_exit(127);
+  }
+  return child;
+}
+
+// Its exit status; -1 when a signal ended it or it did not end within 30 s.
+inline int WaitForChild(pid_t child) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // A test suite with one server for all its tests and a fresh stamping client for each.
 class JackServerTest : public ::testing::Test {

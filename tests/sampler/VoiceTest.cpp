@@ -298,3 +298,31 @@ TEST(Voices, ANoteSentForAFrameStartsSoundingAtThatFrame) {
 
 }  // namespace
 }  // namespace davuvi
+
+namespace davuvi {
+namespace {
+
+TEST(Voices, AReleaseEndsTheSameWhicheverBlocksTheEngineIsAskedFor) {
+  // A note released at 100 ms fades out in steps and is stopped after the last one, somewhere
+  // inside a block: its short fade against the click starts there in either cutting.
+  std::vector<std::vector<std::int16_t>> heard;
+  for (const int block : {4096, 100, 1}) {
+    VoiceRig rig;
+    WriteSine(rig.folder / "s.wav", {.looped = true});
+    rig.load(testing::IgrImage({{0, "s.wav"}}), {0});
+    rig.sampler->engine().setFrame(0);
+    for (const auto& [ms, velocity] : {std::pair{10.0, 100}, std::pair{100.0, 0}}) {
+      rig.output.setPlayerStamp(ms);
+      rig.output.SendEvent(EventType::NoteOn | 0, 60, static_cast<std::uint8_t>(velocity),
+                           kDefaultData3, true, -1, true);
+    }
+    for (int done = 0; done < 20000; done += block) rig.render(std::min(block, 20000 - done));
+    EXPECT_EQ(rig.sampler->engine().playingVoices(), 0);
+    heard.push_back(rig.out);
+  }
+  EXPECT_EQ(heard[0], heard[1]);
+  EXPECT_EQ(heard[0], heard[2]);
+}
+
+}  // namespace
+}  // namespace davuvi
