@@ -7,10 +7,12 @@
 namespace davuvi::app {
 namespace {
 
-TEST(MainWindow, StartsWithReadyInTheStatusLine) {
-  MainWindow window;
-  window.show();
-  EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Ready."));
+TEST(MainWindow, TitleRules) {
+  EXPECT_EQ(WindowTitle({}, false), QStringLiteral("MIDI Davuvi " DAVUVI_VERSION));
+  EXPECT_EQ(WindowTitle(QStringLiteral("a.mid"), false),
+            QStringLiteral("MIDI Davuvi " DAVUVI_VERSION " [a.mid]"));
+  EXPECT_EQ(WindowTitle(QStringLiteral("a.mid"), true),
+            QStringLiteral("MIDI Davuvi " DAVUVI_VERSION " [a.mid] *"));
 }
 
 }  // namespace
