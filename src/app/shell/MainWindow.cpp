@@ -13,15 +13,10 @@
 #include "app/shell/AppSettingsStore.h"
 #include "app/shell/ProgramState.h"
 #include "app/shell/QtPrompter.h"
+#include "app/shell/Resources.h"
 #include "app/tools/OutputMonitorWindow.h"
 #include "playback/PlayRange.h"
 #include "playback/PlayerClock.h"
-
-// The icons are compiled into the shell library; a static library's resources are registered
-// by hand.
-static void RegisterShellResources() {
-  Q_INIT_RESOURCE(icons);
-}
 
 namespace davuvi::app {
 namespace {
@@ -125,7 +120,7 @@ QString WindowTitle(const QString& fileName, bool modified) {
 
 MainWindow::MainWindow(ProgramState& state, WindowPrompter& prompter, QWidget* parent)
     : QMainWindow(parent), state_(state), prompter_(prompter) {
-  RegisterShellResources();
+  RegisterResources();
   setWindowIcon(QIcon(QStringLiteral(":/icons/midi-davuvi.svg")));
   setAcceptDrops(true);
   createActions();

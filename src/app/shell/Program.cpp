@@ -10,6 +10,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/ProgramState.h"
 #include "app/shell/QtPrompter.h"
+#include "app/shell/Resources.h"
 #include "app/shell/StartUp.h"
 
 namespace davuvi::app {
@@ -17,8 +18,10 @@ namespace {
 
 constexpr int kNarrowestScreen = 790;
 
-// The start-up picture, drawn crisp at the screen's pixel ratio.
+}  // namespace
+
 QPixmap StartUpPicture() {
+  RegisterResources();
   const qreal ratio = qGuiApp->devicePixelRatio();
   QPixmap picture(QSize(540, 323) * ratio);
   picture.setDevicePixelRatio(ratio);
@@ -27,8 +30,6 @@ QPixmap StartUpPicture() {
   QSvgRenderer(QStringLiteral(":/icons/startup.svg")).render(&painter, QRectF(0, 0, 540, 323));
   return picture;
 }
-
-}  // namespace
 
 Program::Program(ProgramOptions options, WindowPrompter& prompter, DeviceChooser& chooser,
                  MidiSystem& midi)

@@ -9,6 +9,7 @@
 
 #include "app/shell/AppSettingsStore.h"
 
+class QPixmap;
 class QSplashScreen;
 
 namespace davuvi::app {
@@ -25,6 +26,9 @@ struct ProgramOptions {
   QString commandLineFile;  // as given on the command line; empty for none
   bool startUpPicture = true;
 };
+
+// The start-up picture, drawn crisp at the screen's pixel ratio.
+QPixmap StartUpPicture();
 
 inline constexpr std::string_view kScreenTooSmall =
     "This program needs at least 800 x 600 resolution display !";

@@ -1,6 +1,7 @@
 #include "app/tools/ModeResetDialog.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,6 +12,8 @@ namespace davuvi::app {
 ModeResetDialog::ModeResetDialog(EventOutput& output, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("MIDI mode reset"));
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(
+      new QLabel(QStringLiteral("Send a mode reset to the MIDI output device:"), this));
   const std::pair<const char*, DeviceMode> kButtons[] = {
       {"Send G&M mode enter", DeviceMode::GM},
       {"Send G&S mode reset", DeviceMode::GS},
