@@ -81,9 +81,10 @@ void MainWindow::emergencyStop() {
 
 void MainWindow::showSettings() {
   if (state_.player->isPlaying()) return;
-  SettingsDialog dialog(state_, this);
+  SettingsDialog dialog(state_, prompter_, this);
   if (dialog.exec() != QDialog::Accepted) return;
   applySettings();
+  updateTitle();
 }
 
 }  // namespace davuvi::app
