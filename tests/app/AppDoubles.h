@@ -40,6 +40,9 @@ class ScriptedWindowPrompter : public app::WindowPrompter {
   std::optional<std::filesystem::path> chooseSavePath(std::string_view name) override {
     return script.chooseSavePath(name);
   }
+  void showNotice(std::string_view text, std::string_view caption) override {
+    script.showMessage(text, caption, Icon::Information);
+  }
   std::optional<std::filesystem::path> chooseOpenPath(const std::filesystem::path& folder,
                                                       const QString&) override {
     openFolders.push_back(folder);
@@ -147,7 +150,9 @@ struct ProgramRig {
     program = std::make_unique<app::Program>(app::ProgramOptions{.settingsPath = settingsPath(),
                                                                  .dataDir = DAVUVI_DATA_DIR,
                                                                  .commandLineFile = commandLineFile,
-                                                                 .startUpPicture = false},
+                                                                 .startUpPicture = false,
+                                                                 .quitAfterMs = 0,
+                                                                 .saveAsPath = {}},
                                              prompter, chooser, midi);
     return program->start();
   }

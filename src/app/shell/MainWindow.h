@@ -45,6 +45,8 @@ class MainWindow : public QMainWindow {
   bool openFile(const QString& path);
   bool save();
   bool saveAs();
+  // Save As without the dialog: to path.
+  bool saveAsPath(const QString& path);
 
   // The transport.
   void play();

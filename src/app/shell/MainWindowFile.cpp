@@ -17,6 +17,7 @@
 #include "app/shell/QtPrompter.h"
 #include "app/tools/OutputMonitorWindow.h"
 #include "song/SongFile.h"
+#include "song/WriteSong.h"
 
 namespace davuvi::app {
 namespace {
@@ -91,6 +92,18 @@ bool MainWindow::saveAs() {
   state_.settings.midi.Directory =
       std::filesystem::path(state_.song->filePath).parent_path().string();
   addRecentFile(QString::fromStdString(state_.song->filePath));
+  updateTitle();
+  return true;
+}
+
+bool MainWindow::saveAsPath(const QString& path) {
+  if (state_.player->isPlaying()) return false;
+  Song& song = *state_.song;
+  if (!WriteSong(song, path.toStdString(), prompter_)) return false;
+  song.fileName = QFileInfo(path).fileName().toStdString();
+  song.filePath = path.toStdString();
+  song.songModified = false;
+  addRecentFile(QFileInfo(path).absoluteFilePath());
   updateTitle();
   return true;
 }

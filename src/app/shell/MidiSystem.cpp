@@ -37,4 +37,40 @@ std::string SystemMidi::apiDescription() {
   return text;
 }
 
+namespace {
+
+// A port that hands on to a capture the program keeps after the port is closed.
+class SharedCapturePort final : public MidiOutputPort {
+ public:
+  explicit SharedCapturePort(std::shared_ptr<CaptureMidiBackend> capture)
+      : capture_(std::move(capture)) {}
+  void send(std::span<const std::uint8_t> bytes, double songMs) override {
+    capture_->send(bytes, songMs);
+  }
+  std::string name() const override { return capture_->name(); }
+
+ private:
+  std::shared_ptr<CaptureMidiBackend> capture_;
+};
+
+}  // namespace
+
+MidiOpenResult<MidiOutputPort> CaptureMidi::openOutput(int index) {
+  if (index != 0) return MidiOpenResult<MidiOutputPort>::Failure(MidiOpenError::OutOfRange, "");
+  captures_.push_back(std::make_shared<CaptureMidiBackend>());
+  MidiOpenResult<MidiOutputPort> opened;
+  opened.port = std::make_unique<SharedCapturePort>(captures_.back());
+  return opened;
+}
+
+MidiOpenResult<MidiInputPort> CaptureMidi::openInput(int, MidiInputCallback) {
+  return MidiOpenResult<MidiInputPort>::Failure(MidiOpenError::OutOfRange, "");
+}
+
+std::string CaptureMidi::text() const {
+  std::string all;
+  for (const auto& capture : captures_) all += capture->text();
+  return all;
+}
+
 }  // namespace davuvi::app

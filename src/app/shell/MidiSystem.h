@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CaptureMidiBackend.h"
 #include "platform/MidiBackendTypes.h"
 #include "platform/MidiDevices.h"
 #include "playback/MidiPort.h"
@@ -39,6 +40,23 @@ class SystemMidi final : public MidiSystem {
   MidiDevices devices_;
   bool chosen_ = false;
   MidiApiChoice choice_;
+};
+
+// One output device, "Capture", that records every message instead of playing it; no input.
+// For scripted runs and for seeing what the program sends.
+class CaptureMidi final : public MidiSystem {
+ public:
+  std::vector<std::string> outputNames() override { return {"Capture"}; }
+  std::vector<std::string> inputNames() override { return {}; }
+  MidiOpenResult<MidiOutputPort> openOutput(int index) override;
+  MidiOpenResult<MidiInputPort> openInput(int index, MidiInputCallback callback) override;
+  std::string apiDescription() override { return "capture"; }
+
+  // Everything the outputs opened so far recorded, one "MS HEX" line per message.
+  std::string text() const;
+
+ private:
+  std::vector<std::shared_ptr<CaptureMidiBackend>> captures_;
 };
 
 }  // namespace davuvi::app

@@ -1,5 +1,6 @@
 #include "app/shell/Program.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -56,7 +57,8 @@ bool Program::start() {
   }
   state_ = std::make_unique<ProgramState>(store_.load(options_.dataDir), options_.dataDir);
   state_->recentFiles = store_.recentFiles();
-  if (!OpenDevices(*state_, {prompter_, chooser_, midi_})) return false;
+  std::string notice;
+  if (!OpenDevices(*state_, {prompter_, chooser_, midi_}, notice)) return false;
 
   window_ = std::make_unique<MainWindow>(*state_, prompter_);
   if (auto* qtPrompter = dynamic_cast<QtPrompter*>(&prompter_)) {
@@ -66,11 +68,21 @@ bool Program::start() {
   }
   window_->show();
   if (splash_) splash_->finish(window_.get());
+  if (!notice.empty()) prompter_.showNotice(notice, kStartNoticeTitle);
   if (!options_.commandLineFile.isEmpty()) {
     // A file named on the command line starts playing at once.
     if (window_->openFile(CommandLineFile(options_.commandLineFile))) window_->play();
   }
   complete_ = true;
+  if (options_.quitAfterMs > 0) {
+    QTimer::singleShot(options_.quitAfterMs, window_.get(), [this] {
+      state_->player->stopRun();
+      state_->player->wait();
+      if (!options_.saveAsPath.isEmpty()) window_->saveAsPath(options_.saveAsPath);
+      window_->close();
+      QCoreApplication::quit();
+    });
+  }
   return true;
 }
 

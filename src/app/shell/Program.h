@@ -25,6 +25,10 @@ struct ProgramOptions {
   std::filesystem::path dataDir;
   QString commandLineFile;  // as given on the command line; empty for none
   bool startUpPicture = true;
+  // For scripted runs: the song is saved to this path and the program closes this many
+  // milliseconds after the start (0: never).
+  int quitAfterMs = 0;
+  QString saveAsPath;
 };
 
 // The start-up picture, drawn crisp at the screen's pixel ratio.

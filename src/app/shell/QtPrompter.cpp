@@ -91,6 +91,18 @@ std::optional<std::filesystem::path> QtPrompter::chooseSavePath(std::string_view
 
 namespace davuvi::app {
 
+void QtPrompter::showNotice(std::string_view text, std::string_view caption) {
+  auto* box =
+      new QMessageBox(QMessageBox::Information,
+                      QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+                      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                      QMessageBox::Ok, parent_);
+  box->setTextFormat(Qt::PlainText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+}
+
 std::optional<std::filesystem::path> QtPrompter::chooseOpenPath(const std::filesystem::path& folder,
                                                                 const QString& filter) {
   const QString chosen = QFileDialog::getOpenFileName(

@@ -14,6 +14,8 @@ namespace davuvi::app {
 // A Prompter that can also ask for a file to open, as File Open does.
 class WindowPrompter : public Prompter {
  public:
+  // A message that does not wait for its OK: the program goes on while it is shown.
+  virtual void showNotice(std::string_view text, std::string_view caption) = 0;
   // A file chosen in folder with the filter given, or nothing when cancelled.
   virtual std::optional<std::filesystem::path> chooseOpenPath(const std::filesystem::path& folder,
                                                               const QString& filter) = 0;
@@ -33,6 +35,7 @@ class QtPrompter : public WindowPrompter {
   std::optional<std::filesystem::path> chooseSavePath(std::string_view suggestedName) override;
   std::optional<std::filesystem::path> chooseOpenPath(const std::filesystem::path& folder,
                                                       const QString& filter) override;
+  void showNotice(std::string_view text, std::string_view caption) override;
 
  private:
   QWidget* parent_;

@@ -112,7 +112,7 @@ bool OpenMidiInput(ProgramState& state, const StartUpServices& services) {
   }
 }
 
-bool OpenDevices(ProgramState& state, const StartUpServices& services) {
+bool OpenDevices(ProgramState& state, const StartUpServices& services, std::string& notice) {
   // The protocol file is made empty at every start; nothing depends on it.
   CreateEmptyFile(StateDirectory() / kProtocolFile);
   if (!state.temporaryFolder.isValid() ||
@@ -129,11 +129,8 @@ bool OpenDevices(ProgramState& state, const StartUpServices& services) {
   if (!OpenMidiInput(state, services)) return false;
   if (OpenSamplerAudioOutput(state)) notices.emplace_back(kNoSoundNotice);
   RouteToSamplerOutOfTheBox(state, services.prompter);
-  if (!notices.empty()) {
-    std::string text;
-    for (const std::string& notice : notices) text += (text.empty() ? "" : "\n\n") + notice;
-    services.prompter.showMessage(text, kStartNoticeTitle, Icon::Information);
-  }
+  notice.clear();
+  for (const std::string& each : notices) notice += (notice.empty() ? "" : "\n\n") + each;
   return true;
 }
 

@@ -57,8 +57,9 @@ struct StartUpServices {
 };
 
 // Opens the devices; false (after its message) when the start-up must end. Notices that do not
-// end it (no MIDI device, no sound device) are gathered and shown once, together.
-bool OpenDevices(ProgramState& state, const StartUpServices& services);
+// end it (no MIDI device, no sound device) are gathered into notice, to be shown once, together,
+// when the main window is there.
+bool OpenDevices(ProgramState& state, const StartUpServices& services, std::string& notice);
 
 // The MIDI output loop alone: asks while the index is -1, opens, asks again after a failure.
 // False when the user cancelled.

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 
 #include "app/shell/DeviceDialog.h"
 #include "app/shell/MainWindow.h"
@@ -22,18 +23,49 @@ int main(int argc, char** argv) {
   parser.addVersionOption();
   parser.addPositionalArgument(QStringLiteral("file"),
                                QStringLiteral("A MIDI file to load and play at once."));
+  const QCommandLineOption capture(
+      QStringLiteral("capture"),
+      QStringLiteral("Record what is sent to the MIDI output device into FILE instead of "
+                     "playing it (written at exit)."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption quitAfter(
+      QStringLiteral("quit-after"),
+      QStringLiteral("For scripted runs: close the program SECONDS after the start."),
+      QStringLiteral("SECONDS"));
+  const QCommandLineOption saveAs(
+      QStringLiteral("save-as"),
+      QStringLiteral(
+          "For scripted runs: save the song to FILE before closing (with --quit-after)."),
+      QStringLiteral("FILE"));
+  parser.addOptions({capture, quitAfter, saveAs});
   parser.process(application);
 
   ProgramOptions options;
   options.dataDir = davuvi::DataDirectory();
   if (!parser.positionalArguments().isEmpty())
     options.commandLineFile = parser.positionalArguments().first();
+  options.quitAfterMs = static_cast<int>(parser.value(quitAfter).toDouble() * 1000);
+  options.saveAsPath = parser.value(saveAs);
   QtPrompter prompter;
   DeviceDialogChooser chooser;
-  SystemMidi midi;
-  Program program(options, prompter, chooser, midi);
-  if (!program.start()) return 1;
-  const int status = QApplication::exec();
-  program.finish();
+  SystemMidi systemMidi;
+  CaptureMidi captureMidi;
+  const bool capturing = parser.isSet(capture);
+  MidiSystem& midi = capturing ? static_cast<MidiSystem&>(captureMidi) : systemMidi;
+  int status = 1;
+  {
+    Program program(options, prompter, chooser, midi);
+    if (!program.start()) return 1;
+    status = QApplication::exec();
+    program.finish();
+  }
+  if (capturing) {
+    const std::string text = captureMidi.text();
+    QFile file(parser.value(capture));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()))
+      return 1;
+  }
   return status;
 }
