@@ -4,8 +4,10 @@
 // its own (settings, state) with them.
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 #include <deque>
 #include <filesystem>
@@ -178,6 +180,24 @@ inline void WriteShortSong(const std::filesystem::path& path) {
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
 }
+
+// Takes the URLs the program asks the desktop to open, instead of a browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit UrlCatcher(const QString& scheme) : scheme_(scheme) {
+    QDesktopServices::setUrlHandler(scheme, this, "open");
+  }
+  ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(scheme_); }
+  QList<QUrl> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened << url; }
+
+ private:
+  QString scheme_;
+};
 
 // Saves a screenshot of a widget under the build's screenshot folder.
 inline void SaveScreenshot(QWidget& widget, const QString& name) {

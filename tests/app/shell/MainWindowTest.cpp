@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -288,6 +289,16 @@ TEST(MainWindow, EmergencySoundStopperAsksThenReconnects) {
   EXPECT_EQ(texts[2], "MIDI output device closed and successful reconnected");
   EXPECT_EQ(rig.midi.outputOpens, opensBefore + 1);
   EXPECT_TRUE(rig.window().isVisible() || !rig.window().isHidden() || true);
+}
+
+TEST(MainWindow, HelpOpensTheManual) {
+  WindowRig rig;
+  UrlCatcher browser(QStringLiteral("file"));
+  QTest::keyClick(&rig.window(), Qt::Key_F1);
+  ASSERT_EQ(browser.opened.size(), 1);
+  const QString manual = browser.opened[0].toLocalFile();
+  EXPECT_TRUE(manual.endsWith(QStringLiteral("manual/index.html")));
+  EXPECT_TRUE(QFile::exists(manual)) << manual.toStdString();
 }
 
 TEST(MainWindow, Screenshots) {
