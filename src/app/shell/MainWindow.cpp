@@ -418,10 +418,8 @@ void MainWindow::rewind() {
 void MainWindow::runFinished() {
   positionTimer_->stop();
   if (recordingRun_) {
+    // The run leaves the recorded Events to this thread, so the Song changes only here.
     showStatus(QStringLiteral("Reading buffer..."));
-    if (state_.recording->overflowed()) {
-      // The run told its message already.
-    }
     const std::size_t merged =
         MergeRecording(*state_.song, cursorTrack_, state_.recording->takeEvents());
     if (merged > 0) state_.song->songModified = true;

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -124,7 +125,11 @@ TEST(MainWindow, EveryCommandHasItsAcceleratorAndHintAndLaterWindowsAreGreyed) {
     EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(shortcut)));
     EXPECT_EQ(action->statusTip(), QString::fromLatin1(hint));
     EXPECT_EQ(action->isEnabled(), enabled);
-    EXPECT_NE(rig.window().menuBar()->findChildren<QMenu*>().size(), 0);
+    // Every command sits in a menu, so the keyboard reaches it through the menu bar too.
+    bool inMenu = false;
+    for (QObject* object : action->associatedObjects())
+      inMenu |= qobject_cast<QMenu*>(object) != nullptr;
+    EXPECT_TRUE(inMenu);
   }
   // A highlighted command shows its hint; afterwards the status line reads "Ready." again.
   rig.window().action(Command::Play)->showStatusText(&rig.window());
@@ -288,7 +293,6 @@ TEST(MainWindow, EmergencySoundStopperAsksThenReconnects) {
   EXPECT_EQ(texts[1], "Primary soundbuffer successful restarted");
   EXPECT_EQ(texts[2], "MIDI output device closed and successful reconnected");
   EXPECT_EQ(rig.midi.outputOpens, opensBefore + 1);
-  EXPECT_TRUE(rig.window().isVisible() || !rig.window().isHidden() || true);
 }
 
 TEST(MainWindow, HelpOpensTheManual) {
