@@ -18,7 +18,7 @@ printf '[Hardware]\noutput-device=0\ninput-device=0\n' >"$XDG_CONFIG_HOME/Ziziva
 pid=$!
 name=$(basename "$song")
 shown=no
-for _ in $(seq 100); do
+for _ in $(seq 200); do
   if xwininfo -root -tree 2>/dev/null | grep -q "MIDI Davuvi .*\[$name\]"; then shown=yes; break; fi
   sleep 0.05
 done

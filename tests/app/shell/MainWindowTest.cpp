@@ -58,20 +58,25 @@ bool Sent(const std::vector<std::vector<std::uint8_t>>& sent, std::vector<std::u
   return std::find(sent.begin(), sent.end(), bytes) != sent.end();
 }
 
-// Clicks the button with the text given in the next modal dialog that opens.
+// Clicks the button with the text given in the next modal dialog that opens, once it is shown.
 void ClickInNextDialog(const QString& buttonText) {
-  QTimer::singleShot(50, [buttonText] {
+  auto* poll = new QTimer;
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, [poll, buttonText] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<QDialog*>(widget);
       if (dialog == nullptr || !dialog->isVisible()) continue;
-      for (QPushButton* button : dialog->findChildren<QPushButton*>())
-        if (button->text().remove('&') == buttonText) {
-          SaveScreenshot(*dialog, dialog->windowTitle().replace(' ', '-').toLower());
-          button->click();
-          return;
-        }
+      for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text().remove('&') != buttonText) continue;
+        poll->stop();
+        poll->deleteLater();
+        SaveScreenshot(*dialog, dialog->windowTitle().replace(' ', '-').toLower());
+        button->click();
+        return;
+      }
     }
   });
+  poll->start();
 }
 
 TEST(MainWindow, TitleRules) {
