@@ -63,17 +63,15 @@ void ClickInNextDialog(const QString& buttonText) {
   auto* poll = new QTimer;
   poll->setInterval(20);
   QObject::connect(poll, &QTimer::timeout, [poll, buttonText] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QDialog*>(widget);
-      if (dialog == nullptr || !dialog->isVisible()) continue;
-      for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text().remove('&') != buttonText) continue;
-        poll->stop();
-        poll->deleteLater();
-        SaveScreenshot(*dialog, dialog->windowTitle().replace(' ', '-').toLower());
-        button->click();
-        return;
-      }
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      if (button->text().remove('&') != buttonText) continue;
+      poll->stop();
+      poll->deleteLater();
+      SaveScreenshot(*dialog, dialog->windowTitle().replace(' ', '-').toLower());
+      button->click();
+      return;
     }
   });
   poll->start();
@@ -327,6 +325,7 @@ TEST(MainWindow, Screenshots) {
                             QString::fromUtf8(app::kNoOutputEntry.data())});
   output.show();
   SaveScreenshot(output, QStringLiteral("midi-output-device"));
+  output.hide();
   ClickInNextDialog(QStringLiteral("Cancel"));
   rig.window().action(Command::ModeReset)->trigger();
 }
