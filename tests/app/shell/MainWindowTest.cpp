@@ -77,6 +77,29 @@ void ClickInNextDialog(const QString& buttonText) {
   poll->start();
 }
 
+// The texts a label showed each time it was painted, as the user saw them.
+class PaintedTexts : public QObject {
+ public:
+  explicit PaintedTexts(const QString& name) : name_(name) { qApp->installEventFilter(this); }
+  ~PaintedTexts() override { qApp->removeEventFilter(this); }
+  QStringList texts;
+  QSize size;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* label = qobject_cast<QLabel*>(object);
+    if (event->type() == QEvent::Paint && label != nullptr && label->objectName() == name_) {
+      const QString text = label->text().trimmed();
+      if (texts.isEmpty() || texts.last() != text) texts << text;
+      size = label->size();
+    }
+    return false;
+  }
+
+ private:
+  QString name_;
+};
+
 TEST(MainWindow, TitleRules) {
   EXPECT_EQ(app::WindowTitle({}, false), QStringLiteral("MIDI Davuvi " DAVUVI_VERSION));
   EXPECT_EQ(app::WindowTitle(QStringLiteral("a.mid"), false),
@@ -235,7 +258,11 @@ TEST(MainWindow, PlayThenStopTwiceSendsThePanic) {
   EXPECT_TRUE(Sent(rig.sent(), {0x90, 60, 100}));
   EXPECT_FALSE(Sent(rig.sent(), {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
 
-  QTest::keyClick(&rig.window(), Qt::Key_F8);  // nothing plays: the panic (device in GM mode)
+  // Nothing plays: the panic, for a device in GM mode, with a small box saying what is sent.
+  PaintedTexts box(QStringLiteral("panicProgress"));
+  QTest::keyClick(&rig.window(), Qt::Key_F8);
+  EXPECT_EQ(box.texts, (QStringList{"Sending GS reset ...", "Sending GM mode enter ..."}));
+  EXPECT_EQ(box.size, QSize(222, 22));
   const auto sent = rig.sent();
   EXPECT_TRUE(Sent(sent, {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}));
   EXPECT_TRUE(Sent(sent, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
