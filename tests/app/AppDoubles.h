@@ -113,7 +113,10 @@ class FakeMidi : public app::MidiSystem {
     opened.port = std::move(port);
     return opened;
   }
-  MidiOpenResult<MidiInputPort> openInput(int, MidiInputCallback) override {
+  MidiInputCallback input;  // of the input device opened last: a test plays into it
+
+  MidiOpenResult<MidiInputPort> openInput(int, MidiInputCallback callback) override {
+    input = std::move(callback);
     MidiOpenResult<MidiInputPort> opened;
     opened.port = std::make_unique<FakeInputPort>();
     return opened;

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 
 #include "app/AppDoubles.h"
 #include "app/shell/DeviceDialog.h"
@@ -30,6 +31,9 @@ namespace {
 
 using app::Command;
 using app::MainWindow;
+
+// Waits go through QTest::qWaitFor and a GoogleTest assertion: QTest's own QTRY_ macros report
+// their failures to QTest, which GoogleTest does not see.
 
 // A started program with one MIDI output device (the capture) and no input.
 struct WindowRig : ProgramRig {
@@ -250,10 +254,11 @@ TEST(MainWindow, PlayThenStopTwiceSendsThePanic) {
   EXPECT_EQ(rig.window().toolbarImage(), ToolbarImage::Playing);
   EXPECT_FALSE(rig.window().action(Command::Open)->isEnabled());
   // The position display follows song time.
-  QTRY_VERIFY_WITH_TIMEOUT(rig.window().positionText().contains(QStringLiteral("0001:03")), 5000);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return rig.window().positionText().contains(QStringLiteral("0001:03")); }, 5000));
   QTest::keyClick(&rig.window(), Qt::Key_F8);
   ASSERT_TRUE(rig.waitUntilStopped());
-  QTRY_COMPARE(rig.window().toolbarImage(), ToolbarImage::Idle);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rig.window().toolbarImage() == ToolbarImage::Idle; }));
   EXPECT_TRUE(rig.window().action(Command::Open)->isEnabled());
   EXPECT_TRUE(Sent(rig.sent(), {0x90, 60, 100}));
   EXPECT_FALSE(Sent(rig.sent(), {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
@@ -266,6 +271,36 @@ TEST(MainWindow, PlayThenStopTwiceSendsThePanic) {
   const auto sent = rig.sent();
   EXPECT_TRUE(Sent(sent, {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}));
   EXPECT_TRUE(Sent(sent, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
+}
+
+TEST(MainWindow, RecordTakesMidiInputIntoTheCursorTrack) {
+  ProgramRig rig;
+  rig.writeSettings("[Hardware]\noutput-device=0\ninput-device=0\n");
+  rig.midi.outputs = {"Synth"};
+  rig.midi.inputs = {"Keys"};
+  ASSERT_TRUE(rig.start());
+  app::MainWindow& window = *rig.program->window();
+  window.record();
+  EXPECT_EQ(window.toolbarImage(), ToolbarImage::Recording);
+  EXPECT_TRUE(window.action(Command::Record)->isChecked());
+  ASSERT_TRUE(rig.midi.input);
+  // The user plays during the count-in: the notes are taken at the start of the take.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.program->state()->player->countingIn(); }));
+  const auto now = std::chrono::steady_clock::now();
+  const std::uint8_t on[] = {0x90, 60, 100};
+  const std::uint8_t off[] = {0x80, 60, 0};
+  rig.midi.input(on, now);
+  rig.midi.input(off, now);
+  window.stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.program->state()->player->isPlaying(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle().endsWith(QStringLiteral(" *")); }));
+  const Track& track = rig.program->state()->song->track(0);
+  ASSERT_EQ(track.eventCount(), 1);
+  EXPECT_EQ(track[0].status, 0x90);
+  EXPECT_EQ(track[0].data1, 60);
+  EXPECT_EQ(window.statusText(), QStringLiteral("Ready."));
+  EXPECT_FALSE(window.action(Command::Record)->isChecked());
+  rig.program->state()->song->songModified = false;
 }
 
 TEST(MainWindow, LoopNeedsASelection) {

@@ -185,7 +185,7 @@ TEST(StartUp, TheCommandLineFileIsLoadedAndPlayed) {
   ASSERT_TRUE(rig.start(QString::fromStdString((rig.path("short")).string())));
   app::MainWindow& window = *rig.program->window();
   EXPECT_EQ(window.windowTitle(), QStringLiteral("MIDI Davuvi " DAVUVI_VERSION " [short.mid]"));
-  QTRY_VERIFY_WITH_TIMEOUT(!rig.program->state()->player->isPlaying(), 10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.program->state()->player->isPlaying(); }, 10000));
   bool noteSent = false;
   for (const auto& message : rig.midi.capture->messages())
     noteSent |= message.bytes == std::vector<std::uint8_t>{0x90, 60, 100};
