@@ -79,7 +79,7 @@ PlayerSettings PlayerSettingsFrom(const Settings& settings) {
 CMidiThread::CMidiThread(Song& song, EventOutput& output, PlayerClock& clock,
                          const PlayerSettings& settings, const RunRequest& request,
                          PlayerListener* listener, PlaybackSampler* sampler,
-                         RecordSession* recording)
+                         RecordSession* recording, const TrackMutes* mutes)
     : song_(song),
       output_(output),
       clock_(clock),
@@ -87,8 +87,17 @@ CMidiThread::CMidiThread(Song& song, EventOutput& output, PlayerClock& clock,
       request_(request),
       listener_(listener ? listener : &silent_),
       sampler_(sampler),
-      recording_(request.kind == RunKind::Record ? recording : nullptr) {
+      recording_(request.kind == RunKind::Record ? recording : nullptr),
+      mutes_(mutes) {
   settings_.shift.render = request.kind == RunKind::Render;
+  for (int slot = 0; slot < kTrackSlots; ++slot)
+    playTracks_[static_cast<std::size_t>(slot)] = &song_.track(slot);
+}
+
+bool CMidiThread::muted(int slot) const {
+  if (mutes_ != nullptr)
+    return (*mutes_)[static_cast<std::size_t>(slot)].load(std::memory_order_relaxed);
+  return song_.track(slot).muted;
 }
 
 void CMidiThread::requestStop() {
@@ -115,8 +124,11 @@ void CMidiThread::startUp() {
     sources.isRouted = [this](int channel) { return sampler_->isRouted(channel); };
     sources.anchorMs = [this](const Event& event) { return sampler_->anchorMs(event); };
   }
-  for (int track : ShiftEventsEarlier(song_, settings_.shift, sources))
-    listener_->trackShifted(track);
+  shiftedTracks_ = ShiftedCopies(song_, settings_.shift, sources);
+  for (const ShiftedTrack& shifted : shiftedTracks_) {
+    playTracks_[static_cast<std::size_t>(shifted.slot)] = shifted.track.get();
+    listener_->trackShifted(shifted.slot);
+  }
 
   currentTick_.store(request_.startTick);
   noteOffs_.clear();
@@ -140,7 +152,7 @@ void CMidiThread::startUp() {
 
   if (settings_.karaoke && request_.kind != RunKind::Record && settings_.songTextTrack >= 1 &&
       settings_.songTextTrack <= kTrackSlots) {
-    for (const Event& event : song_.track(settings_.songTextTrack - 1).events()) {
+    for (const Event& event : playTrack(settings_.songTextTrack - 1).events()) {
       const bool lyric = event.type() == EventType::Lyric ||
                          (settings_.textAsLyric && event.type() == EventType::Text);
       if (lyric && event.tick >= request_.startTick) {
@@ -169,7 +181,7 @@ void CMidiThread::preScan(const DeviceState& startState) {
   std::priority_queue<Next, std::vector<Next>, std::greater<>> next;
   std::vector<int> index(kTrackSlots, 0);
   for (int slot = 0; slot < kTrackSlots; ++slot) {
-    const Track& track = song_.track(slot);
+    const Track& track = playTrack(slot);
     cursors_[slot] = track.lastIndex();
     if (!track.empty()) next.push({track[0].tick, slot});
   }
@@ -180,7 +192,7 @@ void CMidiThread::preScan(const DeviceState& startState) {
     if (++walked % 256 == 0) output_.takeQueued(kSendNow);
     const auto [tick, slot] = next.top();
     next.pop();
-    const Track& track = song_.track(slot);
+    const Track& track = playTrack(slot);
     if (!reachedStart && tick >= start) {
       reachedStart = true;
       chaseAt(songState, IsModeReset(track[index[slot]]));
@@ -218,7 +230,7 @@ void CMidiThread::chaseAt(const DeviceState& songState, bool firstIsModeReset) {
 std::uint32_t CMidiThread::nextEventTick() const {
   std::uint32_t earliest = kNoTick;
   for (int slot = 0; slot < kTrackSlots; ++slot) {
-    const Track& track = song_.track(slot);
+    const Track& track = playTrack(slot);
     const int next = cursors_[slot] + 1;
     if (next < track.eventCount()) earliest = std::min(earliest, track[next].tick);
   }
@@ -347,11 +359,12 @@ bool CMidiThread::playTick(std::uint32_t tick) {
 
 void CMidiThread::playEvents(std::uint32_t tick) {
   for (int slot = 0; slot < kTrackSlots; ++slot) {
-    const Track& track = song_.track(slot);
+    const Track& track = playTrack(slot);
+    const bool trackMuted = muted(slot);
     int& cursor = cursors_[slot];
     while (cursor + 1 < track.eventCount() && track[cursor + 1].tick <= tick) {
       ++cursor;
-      if (track.muted) continue;
+      if (trackMuted) continue;
       const Event& event = track[cursor];
       if (event.type() == EventType::NoteOn) {
         listener_->meter(event.channel(), event.data2);
@@ -389,15 +402,16 @@ void CMidiThread::sendNoteOff(int channel, int key, std::int64_t tick) {
 }
 
 void CMidiThread::cleanUp() {
-  RestoreShiftedTracks(song_);
   if (recording_) {
     recording_->end();
     if (recording_->overflowed()) listener_->showMessage(kRecordBufferFull);
-    listener_->status("Reading buffer...");
-    const std::size_t merged =
-        MergeRecording(song_, request_.recordTrack, recording_->takeEvents());
-    if (merged > 0) listener_->recordingMerged(merged);
-    listener_->status("Ready.");
+    if (!listener_->mergesRecording()) {
+      listener_->status("Reading buffer...");
+      const std::size_t merged =
+          MergeRecording(song_, request_.recordTrack, recording_->takeEvents());
+      if (merged > 0) listener_->recordingMerged(merged);
+      listener_->status("Ready.");
+    }
   }
   output_.monitor().addLine("Closing Open NoteOns :");
   const std::int64_t tick = currentTick_.load();

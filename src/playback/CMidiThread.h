@@ -5,6 +5,7 @@
 // against the clock until the end, Stop or the loop end; the clean-up silences what still
 // sounds and puts every Track back as it was.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -52,11 +53,15 @@ struct PlayerSettings {
 };
 PlayerSettings PlayerSettingsFrom(const Settings& settings);
 
+// Per Track slot whether it is muted: set by the windows while a run plays, read by the run.
+using TrackMutes = std::array<std::atomic<bool>, kTrackSlots>;
+
 class CMidiThread {
  public:
   CMidiThread(Song& song, EventOutput& output, PlayerClock& clock, const PlayerSettings& settings,
               const RunRequest& request, PlayerListener* listener = nullptr,
-              PlaybackSampler* sampler = nullptr, RecordSession* recording = nullptr);
+              PlaybackSampler* sampler = nullptr, RecordSession* recording = nullptr,
+              const TrackMutes* mutes = nullptr);
 
   // The whole run on the calling thread; returns after the clean-up.
   void run();
@@ -88,6 +93,9 @@ class CMidiThread {
   void sendNoteOff(int channel, int key, std::int64_t tick);
   std::uint32_t nextEventTick() const;
   void cleanUp();
+  // A Track as this run plays it: the Song's own, or the run's copy moved earlier.
+  const Track& playTrack(int slot) const { return *playTracks_[static_cast<std::size_t>(slot)]; }
+  bool muted(int slot) const;
 
   Song& song_;
   EventOutput& output_;
@@ -97,7 +105,12 @@ class CMidiThread {
   PlayerListener* listener_;
   PlaybackSampler* sampler_;
   RecordSession* recording_;
+  const TrackMutes* mutes_;
   PlayerListener silent_;
+  // The Song is only read while the run plays; Tracks with Events moved earlier are played from
+  // copies the run owns.
+  std::vector<ShiftedTrack> shiftedTracks_;
+  std::array<const Track*, kTrackSlots> playTracks_{};
 
   std::atomic<bool> stopRequest_{false};
   std::atomic<bool> abortPreScan_{false};

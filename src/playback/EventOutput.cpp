@@ -113,9 +113,9 @@ void EventOutput::SendShort(std::uint8_t status, std::uint8_t data1, std::uint8_
   if (monitor_.isOpen()) monitor_.appendToLast(" *");
 }
 
-void EventOutput::emit(std::int64_t tick, std::uint8_t status, std::uint8_t data1,
-                       std::uint8_t data2, std::initializer_list<std::string_view> label,
-                       bool toDevice) {
+void EventOutput::emitMessage(std::int64_t tick, std::uint8_t status, std::uint8_t data1,
+                              std::uint8_t data2, std::initializer_list<std::string_view> label,
+                              bool toDevice) {
   if (monitor_.isOpen()) {
     const std::array<std::uint8_t, 3> message = {status, data1, data2};
     monitor_.addLine(
@@ -128,10 +128,11 @@ void EventOutput::emitController(std::int64_t tick, int channel, int number, int
                                  std::initializer_list<std::string_view> label) {
   const auto status = static_cast<std::uint8_t>(0xB0 | channel);
   if (label.size() == 0)
-    emit(tick, status, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(value),
-         {ControllerNumberLabel(number)});
+    emitMessage(tick, status, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(value),
+                {ControllerNumberLabel(number)});
   else
-    emit(tick, status, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(value), label);
+    emitMessage(tick, status, static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(value),
+                label);
 }
 
 void EventOutput::SendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
@@ -155,11 +156,11 @@ void EventOutput::sendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_
       if (send) sendNote(channel, data1, data2, tick, fromPlayer);
       break;
     case EventType::PoliPress:
-      if (send) emit(tick, status, data1, data2, {"(Polypressure)"});
+      if (send) emitMessage(tick, status, data1, data2, {"(Polypressure)"});
       break;
     case EventType::ChanPress:
       device_.aftertouch[channel] = data1;
-      if (send) emit(tick, status, data1, 0, {"(Aftertouch)"});
+      if (send) emitMessage(tick, status, data1, 0, {"(Aftertouch)"});
       break;
     case EventType::PitchBend:
       device_.wheelLsb[channel] = data1;
@@ -167,9 +168,9 @@ void EventOutput::sendEvent(std::uint8_t status, std::uint8_t data1, std::uint8_
       if (!send) break;
       if (routed(channel)) {
         sampler_->SamplerPitchWheelChanged(channel);
-        emit(tick, status, data1, data2, {"(Pitchchange->Sampler)"}, false);
+        emitMessage(tick, status, data1, data2, {"(Pitchchange->Sampler)"}, false);
       } else {
-        emit(tick, status, data1, data2, {"(Pitchchange)"});
+        emitMessage(tick, status, data1, data2, {"(Pitchchange)"});
       }
       break;
     case EventType::ProgChg:
@@ -202,11 +203,11 @@ void EventOutput::sendNote(int channel, std::uint8_t key, std::uint8_t velocity,
       sampler_->SamplerNoteOn(channel, key, velocity, fromPlayer);
     else
       sampler_->SamplerNoteOff(channel, key, releaseTick_.load());
-    emit(tick, status, key, velocity, {velocity > 0 ? "(NoteOn->Sampler)" : "(NoteOff->Sampler)"},
-         false);
+    emitMessage(tick, status, key, velocity,
+                {velocity > 0 ? "(NoteOn->Sampler)" : "(NoteOff->Sampler)"}, false);
     return;
   }
-  emit(tick, status, key, velocity, {velocity > 0 ? "(NoteOn)" : "(NoteOff)"});
+  emitMessage(tick, status, key, velocity, {velocity > 0 ? "(NoteOn)" : "(NoteOff)"});
 }
 
 void EventOutput::sendController(int channel, int index, int value, bool send, std::int64_t tick) {
@@ -244,9 +245,10 @@ void EventOutput::sendController(int channel, int index, int value, bool send, s
     else
       toSampler = false;
     if (toSampler) {
-      emit(tick, static_cast<std::uint8_t>(0xB0 | channel), static_cast<std::uint8_t>(number),
-           static_cast<std::uint8_t>(value),
-           {ControllerNumberLabel(number), " ch ", kChannelNumbers[channel], "->Sampler"}, false);
+      emitMessage(tick, static_cast<std::uint8_t>(0xB0 | channel),
+                  static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(value),
+                  {ControllerNumberLabel(number), " ch ", kChannelNumbers[channel], "->Sampler"},
+                  false);
       return;
     }
   }
@@ -266,10 +268,11 @@ void EventOutput::sendProgram(int channel, int program, bool send, std::int64_t 
   if (!send) return;
   if (routed(channel)) {
     sampler_->UpdateSamplerContent();
-    emit(tick, status, static_cast<std::uint8_t>(program), 0, {"(Progchange->Sampler)"}, false);
+    emitMessage(tick, status, static_cast<std::uint8_t>(program), 0, {"(Progchange->Sampler)"},
+                false);
     return;
   }
-  emit(tick, status, static_cast<std::uint8_t>(program), 0, {"(Progchange)"});
+  emitMessage(tick, status, static_cast<std::uint8_t>(program), 0, {"(Progchange)"});
 }
 
 void EventOutput::sendNrpn(int channel, int index, int value, bool send, std::int64_t tick) {

@@ -148,8 +148,8 @@ class EventOutput {
   // nothing is formatted or allocated for a monitor nobody reads.
   void line(std::int64_t tick, std::initializer_list<std::string_view> parts);
   // Writes the monitor line of a short message, then sends it.
-  void emit(std::int64_t tick, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-            std::initializer_list<std::string_view> label, bool toDevice = true);
+  void emitMessage(std::int64_t tick, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                   std::initializer_list<std::string_view> label, bool toDevice = true);
   // Without a label: the controller number's own.
   void emitController(std::int64_t tick, int channel, int number, int value,
                       std::initializer_list<std::string_view> label = {});

@@ -55,15 +55,16 @@ void Reorder(EventArray& events, std::vector<std::uint8_t>& moved) {
 
 }  // namespace
 
-std::vector<int> ShiftEventsEarlier(Song& song, const ShiftSettings& settings,
-                                    const ShiftSources& sources) {
+std::vector<ShiftedTrack> ShiftedCopies(const Song& song, const ShiftSettings& settings,
+                                        const ShiftSources& sources) {
   bool anyRouted = false;
   for (int channel = 0; channel < 16 && sources.isRouted; ++channel)
     anyRouted |= sources.isRouted(channel);
-  std::vector<int> shiftedTracks;
+  std::vector<ShiftedTrack> copies;
   for (int slot = 0; slot < kTrackSlots; ++slot) {
-    Track& track = song.track(slot);
+    const Track& track = song.track(slot);
     if (track.empty()) continue;
+    Track* copy = nullptr;
     std::vector<std::uint8_t> moved;
     for (int i = 0; i < track.eventCount(); ++i) {
       const Event& event = track[i];
@@ -80,27 +81,17 @@ std::vector<int> ShiftEventsEarlier(Song& song, const ShiftSettings& settings,
       const auto newTick =
           static_cast<std::uint32_t>(std::max<std::int64_t>(std::int64_t{event.tick} - earlier, 0));
       if (newTick == event.tick) continue;
-      if (!track.shifted) {
-        track.shifted = true;
-        track.originalEvents = track.events();
+      if (copy == nullptr) {
+        copies.push_back({slot, std::make_unique<Track>(track)});
+        copy = copies.back().track.get();
         moved.assign(static_cast<std::size_t>(track.eventCount()), 0);
-        shiftedTracks.push_back(slot);
       }
-      track[i].tick = newTick;
+      (*copy)[i].tick = newTick;
       moved[static_cast<std::size_t>(i)] = 1;
     }
-    if (track.shifted) Reorder(track.mutableEvents(), moved);
+    if (copy != nullptr) Reorder(copy->mutableEvents(), moved);
   }
-  return shiftedTracks;
-}
-
-void RestoreShiftedTracks(Song& song) {
-  for (Track& track : song.tracks) {
-    if (!track.shifted) continue;
-    track.mutableEvents() = std::move(track.originalEvents);
-    track.originalEvents = {};
-    track.shifted = false;
-  }
+  return copies;
 }
 
 }  // namespace davuvi

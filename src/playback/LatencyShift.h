@@ -1,15 +1,17 @@
 #pragma once
 // Playing Events earlier: by the latency of the device they go to, and by the anchor of the wave
-// they start. A Track with moved Events plays a shifted copy; its own Events wait and are put
-// back when the run ends.
+// they start. A Track with moved Events plays a shifted copy that the run owns; the Song itself
+// is never changed, so the windows read it while the run plays.
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace davuvi {
 
 class Song;
+class Track;
 struct Event;
 
 inline constexpr std::string_view kPianoRollClosedForShift =
@@ -41,11 +43,15 @@ struct ShiftSources {
   std::function<double(const Event&)> anchorMs;
 };
 
-// Moves Events earlier; gives the slots of the Tracks that now play a shifted copy.
-std::vector<int> ShiftEventsEarlier(Song& song, const ShiftSettings& settings,
-                                    const ShiftSources& sources);
+// A Track as a run plays it, with its Events moved earlier and in playing order again.
+struct ShiftedTrack {
+  int slot = 0;
+  std::unique_ptr<Track> track;
+};
 
-// Puts every shifted Track's own Events back.
-void RestoreShiftedTracks(Song& song);
+// The Tracks of which some Event plays earlier, as copies with the moved Events; the Song stays
+// as it is.
+std::vector<ShiftedTrack> ShiftedCopies(const Song& song, const ShiftSettings& settings,
+                                        const ShiftSources& sources);
 
 }  // namespace davuvi

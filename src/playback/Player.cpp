@@ -29,8 +29,14 @@ bool Player::begin() {
   if (playing_.load()) return false;
   stopChain_.store(false);
   afterStop_.store(AfterStopAction::None);
+  for (int slot = 0; slot < kTrackSlots; ++slot)
+    mutes_[static_cast<std::size_t>(slot)].store(song_.track(slot).muted);
   playing_.store(true);
   return true;
+}
+
+void Player::setTrackMuted(int slot, bool muted) {
+  if (IsTrackSlot(slot)) mutes_[static_cast<std::size_t>(slot)].store(muted);
 }
 
 bool Player::start(const RunRequest& request, const PlayerSettings& settings,
@@ -56,7 +62,8 @@ void Player::runChain(RunRequest request, const PlayerSettings& settings, Player
                       RecordSession* recording) {
   startTick_.store(request.startTick);
   for (;;) {
-    CMidiThread run(song_, output_, clock, settings, request, listener_, sampler_, recording);
+    CMidiThread run(song_, output_, clock, settings, request, listener_, sampler_, recording,
+                    &mutes_);
     {
       std::lock_guard lock(runMutex_);
       run_ = &run;

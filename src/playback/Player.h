@@ -41,6 +41,10 @@ class Player {
   // Waits for the run's thread to end.
   void wait();
 
+  // Mutes or unmutes a Track, for the run that plays and the ones to come; any thread. A run
+  // starts with the Tracks' own mute flags, read by start() on the caller's thread.
+  void setTrackMuted(int slot, bool muted);
+
   // Where the run stands, for the recorder and the views.
   std::uint32_t currentTick() const;
   std::uint32_t startTick() const { return startTick_.load(); }
@@ -64,6 +68,7 @@ class Player {
   std::atomic<bool> stopChain_{false};
   std::atomic<AfterStopAction> afterStop_{AfterStopAction::None};
   std::atomic<std::uint32_t> startTick_{0};
+  TrackMutes mutes_{};
   mutable std::mutex runMutex_;
   CMidiThread* run_ = nullptr;  // the run that plays, owned by runChain's stack
   std::unique_ptr<PlayerClock> clock_;

@@ -51,6 +51,9 @@ class PlayerListener {
   virtual void status(std::string_view text) { (void)text; }
   // Recorded Events went into the cursor Track: the Song changed.
   virtual void recordingMerged(std::size_t count) { (void)count; }
+  // True when the owner puts the recorded Events into the Song itself, on its own thread, after
+  // the run has finished (RecordSession::takeEvents); the run then never writes the Song.
+  virtual bool mergesRecording() const { return false; }
 
   // The run has ended and every track holds its own Events again.
   virtual void finished() {}

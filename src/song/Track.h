@@ -49,10 +49,6 @@ class Track {
   int editorY = 0;
   // Run-time words of playback; no meaning outside a run.
   std::array<std::int32_t, 3> playback{};
-  // Set while a playback run has replaced the Events by an earlier-shifted copy; the Song's own
-  // Events wait in originalEvents until the run puts them back.
-  bool shifted = false;
-  EventArray originalEvents;
 
   const EventArray& events() const { return events_; }
   // Direct access for operations that rewrite the array as a whole; they keep the tick order.

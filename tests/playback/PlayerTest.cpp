@@ -257,11 +257,30 @@ TEST(Player, LatencyShiftsATrackForTheRunOnly) {
   EXPECT_TRUE(rig.listener.shiftedTracks.empty());  // no latency: no copy
 
   rig.settings.shift.midiLatencyMs = 50;  // 12 ticks at 120 bpm, 120 ppq
+  // The windows read the Song while the run plays: it keeps its own positions throughout.
+  std::vector<std::uint32_t> seenDuringRun;
+  rig.listener.onPosition = [&](std::uint32_t) {
+    if (seenDuringRun.empty()) seenDuringRun.push_back(rig.song.track(2)[0].tick);
+  };
   const std::vector<Sent> sent = rig.playAll();
   EXPECT_EQ(rig.listener.shiftedTracks, std::vector<int>{2});
   EXPECT_DOUBLE_EQ(sent.front().ms, rig.song.TickToMs(468));
+  EXPECT_EQ(seenDuringRun, std::vector<std::uint32_t>{480});
   ExpectSameContent(before, rig.song);
-  EXPECT_FALSE(rig.song.track(2).shifted);
+}
+
+TEST(Player, MutesSetDuringARunSilenceTheTrackFromThen) {
+  PlayRig rig;
+  rig.settings.determine = false;
+  rig.note(0, 0, 0, 60, 10);
+  rig.note(0, 240, 0, 62, 10);
+  rig.note(1, 240, 1, 64, 10);
+  rig.song.track(1).muted = true;  // muted before the run: taken from the Track
+  rig.listener.onPosition = [&](std::uint32_t tick) {
+    if (tick == 100) rig.player.setTrackMuted(0, true);
+  };
+  const std::vector<Message> sent = BytesOf(rig.playAll());
+  EXPECT_EQ(sent, (std::vector<Message>{{0x90, 60, 100}, {0x90, 60, 0}}));
 }
 
 }  // namespace

@@ -1,15 +1,115 @@
 #pragma once
+// The program's main window: the menus with their accelerators and hints, the toolbar, the track
+// view in the middle, the status line with its text and the song position; the File commands
+// and the transport.
 
 #include <QMainWindow>
+#include <QString>
+#include <map>
+#include <memory>
+
+#include "app/shell/Commands.h"
+#include "edit/EditMenuState.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
 
 namespace davuvi::app {
 
-// The program's main window: menus, toolbar, the track view in the middle, the status line.
+class OutputMonitorWindow;
+class ProgramState;
+class WindowPrompter;
+
+// "MIDI Davuvi 0.1.0", then " [name]" for a song with a file name, then " *" when it changed.
+QString WindowTitle(const QString& fileName, bool modified);
+
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  MainWindow(ProgramState& state, WindowPrompter& prompter, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  QAction* action(Command command) const { return actions_.at(command); }
+  // The status line's text ("Ready.") and the song position shown beside it.
+  QString statusText() const { return statusText_; }
+  QString positionText() const;
+  ToolbarImage toolbarImage() const { return menuState_.toolbar; }
+  OutputMonitorWindow* monitorWindow() const { return monitorWindow_; }
+
+  // The File commands; each returns whether it was carried out.
+  bool newSong();
+  bool openSong();
+  bool openFile(const QString& path);
+  bool save();
+  bool saveAs();
+  // Save As without the dialog: to path.
+  bool saveAsPath(const QString& path);
+
+  // The transport.
+  void play();
+  void stop();
+  void loop();
+  void record();
+  void rewind();
+
+  // Sets the status line's text, shown at once.
+  void showStatus(const QString& text);
+  // The title from the Song's file name and its changed flag.
+  void updateTitle();
+  // Applies the settings that take effect at once (toolbar and status bar shown, the devices'
+  // output options); after the Settings dialog.
+  void applySettings();
+
+ signals:
+  // A run has ended and the windows show the Song again as it is.
+  void playbackFinished();
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void createActions();
+  void createMenus();
+  void createToolBar();
+  void createStatusBar();
+  void connectPlayer();
+  void trigger(Command command);
+  void updateCommands();
+  void updatePosition();
+  void addRecentFile(const QString& path);
+  void updateRecentFiles();
+  void runFinished();
+  void panic();
+  void showMonitor();
+  void showModeReset();
+  void emergencyStop();
+  void showSettings();
+  void showHelp();
+  void showAbout();
+  bool startRun(int kind);
+
+  ProgramState& state_;
+  WindowPrompter& prompter_;
+  std::map<Command, QAction*> actions_;
+  std::map<Menu, QMenu*> menus_;
+  QList<QAction*> recentActions_;
+  QAction* recentSeparator_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  QLabel* positionLabel_ = nullptr;
+  QTimer* positionTimer_ = nullptr;
+  OutputMonitorWindow* monitorWindow_ = nullptr;
+  QString statusText_;
+  EditMenuState menuState_;
+  std::uint32_t shownTick_ = 0;
+  std::int64_t cursorMeasure_ = 0;
+  int cursorTrack_ = 0;
+  bool recordingRun_ = false;
 };
 
 }  // namespace davuvi::app

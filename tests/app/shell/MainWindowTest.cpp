@@ -1,17 +1,396 @@
+// The main window as a user meets it: menus with their accelerators and hints, the title, the
+// File commands with their questions, drag and drop, the transport into the capture backend, the
+// output monitor and the resets.
+
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
 
+#include "app/AppDoubles.h"
+#include "app/shell/DeviceDialog.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/ProgramState.h"
+#include "app/tools/ModeResetDialog.h"
+#include "app/tools/OutputMonitorWindow.h"
+#include "song/ReadSong.h"
 
-namespace davuvi::app {
+namespace davuvi::testing {
 namespace {
 
-TEST(MainWindow, StartsWithReadyInTheStatusLine) {
-  MainWindow window;
-  window.show();
-  EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Ready."));
+using app::Command;
+using app::MainWindow;
+
+// Waits go through QTest::qWaitFor and a GoogleTest assertion: QTest's own QTRY_ macros report
+// their failures to QTest, which GoogleTest does not see.
+
+// A started program with one MIDI output device (the capture) and no input.
+struct WindowRig : ProgramRig {
+  WindowRig() {
+    writeSettings("[Hardware]\noutput-device=0\ninput-device=0\n");
+    midi.outputs = {"Synth"};
+    EXPECT_TRUE(start());
+    prompter.records().clear();
+    // Accelerators reach the active window.
+    window().activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
+  }
+  MainWindow& window() { return *program->window(); }
+  app::ProgramState& state() { return *program->state(); }
+  std::vector<std::vector<std::uint8_t>> sent() const {
+    std::vector<std::vector<std::uint8_t>> bytes;
+    for (const auto& message : midi.capture->messages()) bytes.push_back(message.bytes);
+    return bytes;
+  }
+  bool waitUntilStopped() {
+    return QTest::qWaitFor([&] { return !state().player->isPlaying(); }, 10000);
+  }
+};
+
+bool Sent(const std::vector<std::vector<std::uint8_t>>& sent, std::vector<std::uint8_t> bytes) {
+  return std::find(sent.begin(), sent.end(), bytes) != sent.end();
+}
+
+// Clicks the button with the text given in the next modal dialog that opens, once it is shown.
+void ClickInNextDialog(const QString& buttonText) {
+  auto* poll = new QTimer;
+  poll->setInterval(20);
+  QObject::connect(poll, &QTimer::timeout, [poll, buttonText] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      if (button->text().remove('&') != buttonText) continue;
+      poll->stop();
+      poll->deleteLater();
+      SaveScreenshot(*dialog, dialog->windowTitle().replace(' ', '-').toLower());
+      button->click();
+      return;
+    }
+  });
+  poll->start();
+}
+
+// The texts a label showed each time it was painted, as the user saw them.
+class PaintedTexts : public QObject {
+ public:
+  explicit PaintedTexts(const QString& name) : name_(name) { qApp->installEventFilter(this); }
+  ~PaintedTexts() override { qApp->removeEventFilter(this); }
+  QStringList texts;
+  QSize size;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* label = qobject_cast<QLabel*>(object);
+    if (event->type() == QEvent::Paint && label != nullptr && label->objectName() == name_) {
+      const QString text = label->text().trimmed();
+      if (texts.isEmpty() || texts.last() != text) texts << text;
+      size = label->size();
+    }
+    return false;
+  }
+
+ private:
+  QString name_;
+};
+
+TEST(MainWindow, TitleRules) {
+  EXPECT_EQ(app::WindowTitle({}, false), QStringLiteral("MIDI Davuvi " DAVUVI_VERSION));
+  EXPECT_EQ(app::WindowTitle(QStringLiteral("a.mid"), false),
+            QStringLiteral("MIDI Davuvi " DAVUVI_VERSION " [a.mid]"));
+  EXPECT_EQ(app::WindowTitle(QStringLiteral("a.mid"), true),
+            QStringLiteral("MIDI Davuvi " DAVUVI_VERSION " [a.mid] *"));
+}
+
+TEST(MainWindow, EveryCommandHasItsAcceleratorAndHintAndLaterWindowsAreGreyed) {
+  WindowRig rig;
+  const std::tuple<Command, const char*, const char*, bool> cases[] = {
+      {Command::Volume, "Ctrl+L", "Change the velocities of note ons", false},
+      {Command::ControllerValue, "Ctrl+U", "Change controller values", false},
+      {Command::Quantize, "Ctrl+Q", "Move positions and lengths onto a grid", false},
+      {Command::Pitch, "Ctrl+P", "Transpose notes", false},
+      {Command::Move, "Ctrl+M", "Move midi events in time", false},
+      {Command::Notelength, "Ctrl+E", "Change the length of notes", false},
+      {Command::Channel, "Ctrl+G", "Change the MIDI channel of events", false},
+      {Command::SetControllerEvents, "Ctrl+J", "Spread controller events over a range", false},
+      {Command::DeleteDoubles, "Ctrl+D", "Delete double controllers and note ons.", false},
+      {Command::InsertTrack, "Ctrl+T", "Insert an empty track at the cursor", false},
+      {Command::DeleteTrack, "Ctrl+Y", "Delete the cursor track", false},
+      {Command::Cut, "Ctrl+X", "Remove midi events and put them into the clipboard", false},
+      {Command::Copy, "Ctrl+C", "Copy midi events into the clipboard", false},
+      {Command::Paste, "Ctrl+V", "Insert the clipboard's midi events at the cursor", false},
+      {Command::Undo, "Ctrl+Z", "Undo the last change", false},  // greyed: nothing to undo
+      {Command::SelectAll, "Ctrl+A", "Select every track and measure that holds events", false},
+      {Command::SelectToRightEnd, "Ctrl+R", "Extend the selection to the last event of its tracks",
+       false},
+      {Command::SelectToBottom, "Ctrl+B", "Extend the selection down to the last track with events",
+       false},
+      {Command::SelectNone, "Esc", "Release the selection", false},
+      {Command::Delete, "Del", "Delete and move up midi events.", false},
+      {Command::Insert, "Ins", "Insert empty measures at the cursor", false},
+      {Command::New, "Ctrl+N", "Create a new song", true},
+      {Command::Open, "Ctrl+O", "Open an existing MIDI or karaoke file", true},
+      {Command::Save, "Ctrl+S", "Save the song", true},
+      {Command::Play, "F5", "Play the song from the cursor measure", true},
+      {Command::Stop, "F8", "Stop playing; pressed again, silences the MIDI device", true},
+      {Command::EmergencyStopper, "",
+       "Stops and restarts Primary Soundbuffer and MIDI output device.", true},
+      {Command::Settings, "Ctrl+,", "Change MIDI Davuvi's settings and devices", true},
+      {Command::Mixer, "", "Faders and knobs of the 16 MIDI channels", false},
+      {Command::WaveEditor, "", "Edit .wav files", false},
+  };
+  for (const auto& [command, shortcut, hint, enabled] : cases) {
+    QAction* action = rig.window().action(command);
+    SCOPED_TRACE(action->text().toStdString());
+    EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(shortcut)));
+    EXPECT_EQ(action->statusTip(), QString::fromLatin1(hint));
+    EXPECT_EQ(action->isEnabled(), enabled);
+    // Every command sits in a menu, so the keyboard reaches it through the menu bar too.
+    bool inMenu = false;
+    for (QObject* object : action->associatedObjects())
+      inMenu |= qobject_cast<QMenu*>(object) != nullptr;
+    EXPECT_TRUE(inMenu);
+  }
+  // A highlighted command shows its hint; afterwards the status line reads "Ready." again.
+  rig.window().action(Command::Play)->showStatusText(&rig.window());
+  EXPECT_EQ(rig.window().statusBar()->currentMessage(),
+            QStringLiteral("Play the song from the cursor measure"));
+  QStatusTipEvent leave{QString()};
+  QApplication::sendEvent(&rig.window(), &leave);
+  EXPECT_EQ(rig.window().statusBar()->currentMessage(), QStringLiteral("Ready."));
+}
+
+TEST(MainWindow, OpenNewAndTheUnsavedChangesQuestion) {
+  WindowRig rig;
+  WriteShortSong(rig.path("short.mid"));
+  rig.prompter.openPaths = {rig.path("short.mid")};
+  QTest::keyClick(&rig.window(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(rig.window().windowTitle(),
+            QStringLiteral("MIDI Davuvi " DAVUVI_VERSION " [short.mid]"));
+  EXPECT_EQ(rig.state().song->track(0).name, "Piano");
+  EXPECT_EQ(rig.state().settings.midi.Directory, rig.path("").parent_path().string());
+  EXPECT_EQ(rig.state().recentFiles.value(0),
+            QString::fromStdString(rig.path("short.mid").string()));
+  EXPECT_EQ(rig.window().statusText(), QStringLiteral("Ready."));
+
+  rig.state().song->songModified = true;
+  rig.window().updateTitle();
+  EXPECT_TRUE(rig.window().windowTitle().endsWith(QStringLiteral("[short.mid] *")));
+  rig.prompter.script.answers = {Answer::Cancel};
+  EXPECT_FALSE(rig.window().newSong());
+  EXPECT_EQ(rig.state().song->track(0).name, "Piano");  // kept
+  ASSERT_EQ(rig.prompter.records().size(), 1u);
+  EXPECT_EQ(rig.prompter.records()[0].text, "Save changes to short.mid ?");
+
+  rig.prompter.script.answers = {Answer::No};
+  EXPECT_TRUE(rig.window().newSong());
+  EXPECT_EQ(rig.state().song->eventCount(), 0u);
+  EXPECT_EQ(rig.window().windowTitle(), QStringLiteral("MIDI Davuvi " DAVUVI_VERSION));
+  // The next Open starts in the folder of the last one.
+  rig.window().openSong();
+  EXPECT_EQ(rig.prompter.openFolders.back(), rig.path("").parent_path());
+}
+
+TEST(MainWindow, SaveAsWritesTheSongAndAFailedSaveOffersRetry) {
+  WindowRig rig;
+  WriteShortSong(rig.path("short.mid"));
+  ASSERT_TRUE(rig.window().openFile(QString::fromStdString(rig.path("short.mid").string())));
+  rig.state().song->songModified = true;
+  rig.prompter.script.savePaths = {rig.path("copy.mid")};
+  ASSERT_TRUE(rig.window().saveAs());
+  EXPECT_EQ(rig.window().windowTitle(),
+            QStringLiteral("MIDI Davuvi " DAVUVI_VERSION " [copy.mid]"));
+  Song readBack;
+  Settings settings = DefaultSettings(DAVUVI_DATA_DIR);
+  ASSERT_TRUE(ReadSong(readBack, rig.path("copy.mid"), {.quiet = true}, settings, rig.prompter).ok);
+  EXPECT_EQ(readBack.track(0).events(), rig.state().song->track(0).events());
+
+  // A folder that does not exist: the user is asked, retries once, then gives up.
+  rig.state().song->songModified = true;
+  rig.window().updateTitle();
+  rig.prompter.script.savePaths = {rig.path("missing") / "x.mid"};
+  rig.prompter.script.answers = {Answer::Retry, Answer::Cancel};
+  EXPECT_FALSE(rig.window().saveAs());
+  ASSERT_EQ(rig.prompter.records().size(), 2u);
+  EXPECT_EQ(rig.prompter.records()[0].text.rfind("Can't open MIDI file for writing\n", 0), 0u);
+  EXPECT_EQ(rig.prompter.records()[0].caption, "MIDI file save");
+  EXPECT_TRUE(rig.window().windowTitle().endsWith(QStringLiteral("[copy.mid] *")));
+}
+
+TEST(MainWindow, ADroppedMidiFileIsOpened) {
+  WindowRig rig;
+  WriteShortSong(rig.path("dropped.kar"));
+  std::ofstream(rig.path("notes.txt")) << "no song";
+  for (const char* name : {"notes.txt", "dropped.kar"}) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(rig.path(name).string()))});
+    // As the desktop delivers a drag: it enters, then drops.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&rig.window(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&rig.window(), &drop);
+  }
+  EXPECT_EQ(rig.window().windowTitle(),
+            QStringLiteral("MIDI Davuvi " DAVUVI_VERSION " [dropped.kar]"));
+}
+
+TEST(MainWindow, PlayThenStopTwiceSendsThePanic) {
+  WindowRig rig;
+  WriteShortSong(rig.path("short.mid"));
+  ASSERT_TRUE(rig.window().openFile(QString::fromStdString(rig.path("short.mid").string())));
+  rig.window().show();
+  QTest::keyClick(&rig.window(), Qt::Key_F5);
+  EXPECT_TRUE(rig.state().player->isPlaying());
+  EXPECT_EQ(rig.window().toolbarImage(), ToolbarImage::Playing);
+  EXPECT_FALSE(rig.window().action(Command::Open)->isEnabled());
+  // The position display follows song time.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return rig.window().positionText().contains(QStringLiteral("0001:03")); }, 5000));
+  QTest::keyClick(&rig.window(), Qt::Key_F8);
+  ASSERT_TRUE(rig.waitUntilStopped());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rig.window().toolbarImage() == ToolbarImage::Idle; }));
+  EXPECT_TRUE(rig.window().action(Command::Open)->isEnabled());
+  EXPECT_TRUE(Sent(rig.sent(), {0x90, 60, 100}));
+  EXPECT_FALSE(Sent(rig.sent(), {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
+
+  // Nothing plays: the panic, for a device in GM mode, with a small box saying what is sent.
+  PaintedTexts box(QStringLiteral("panicProgress"));
+  QTest::keyClick(&rig.window(), Qt::Key_F8);
+  EXPECT_EQ(box.texts, (QStringList{"Sending GS reset ...", "Sending GM mode enter ..."}));
+  EXPECT_EQ(box.size, QSize(222, 22));
+  const auto sent = rig.sent();
+  EXPECT_TRUE(Sent(sent, {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}));
+  EXPECT_TRUE(Sent(sent, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
+}
+
+TEST(MainWindow, RecordTakesMidiInputIntoTheCursorTrack) {
+  ProgramRig rig;
+  rig.writeSettings("[Hardware]\noutput-device=0\ninput-device=0\n");
+  rig.midi.outputs = {"Synth"};
+  rig.midi.inputs = {"Keys"};
+  ASSERT_TRUE(rig.start());
+  app::MainWindow& window = *rig.program->window();
+  window.record();
+  EXPECT_EQ(window.toolbarImage(), ToolbarImage::Recording);
+  EXPECT_TRUE(window.action(Command::Record)->isChecked());
+  ASSERT_TRUE(rig.midi.input);
+  // The user plays during the count-in: the notes are taken at the start of the take.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.program->state()->player->countingIn(); }));
+  const auto now = std::chrono::steady_clock::now();
+  const std::uint8_t on[] = {0x90, 60, 100};
+  const std::uint8_t off[] = {0x80, 60, 0};
+  rig.midi.input(on, now);
+  rig.midi.input(off, now);
+  window.stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.program->state()->player->isPlaying(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle().endsWith(QStringLiteral(" *")); }));
+  const Track& track = rig.program->state()->song->track(0);
+  ASSERT_EQ(track.eventCount(), 1);
+  EXPECT_EQ(track[0].status, 0x90);
+  EXPECT_EQ(track[0].data1, 60);
+  EXPECT_EQ(window.statusText(), QStringLiteral("Ready."));
+  EXPECT_FALSE(window.action(Command::Record)->isChecked());
+  rig.program->state()->song->songModified = false;
+}
+
+TEST(MainWindow, LoopNeedsASelection) {
+  WindowRig rig;
+  rig.window().loop();
+  ASSERT_EQ(rig.prompter.records().size(), 1u);
+  EXPECT_EQ(rig.prompter.records()[0].text, "Please make selection to loop !");
+  EXPECT_FALSE(rig.state().player->isPlaying());
+}
+
+TEST(MainWindow, OutputMonitorShowsWhatIsSentAndClears) {
+  WindowRig rig;
+  WriteShortSong(rig.path("short.mid"));
+  ASSERT_TRUE(rig.window().openFile(QString::fromStdString(rig.path("short.mid").string())));
+  rig.window().action(Command::OutputMonitor)->trigger();
+  app::OutputMonitorWindow* monitor = rig.window().monitorWindow();
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_TRUE(monitor->isVisible());
+  rig.window().play();
+  ASSERT_TRUE(rig.waitUntilStopped());
+  monitor->takeLines();
+  const QStringList lines = monitor->shownLines();
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.first(), QStringLiteral("STARTING Capture"));
+  EXPECT_TRUE(lines.contains(QStringLiteral("001:01:000   90 3C 64 (NoteOn)")));
+  EXPECT_EQ(lines.last(), QStringLiteral("END OF SEQUENCE"));
+  SaveScreenshot(*monitor, QStringLiteral("output-monitor"));
+  QTest::mouseClick(monitor->findChild<QPushButton*>(QStringLiteral("clear")), Qt::LeftButton);
+  EXPECT_TRUE(monitor->shownLines().isEmpty());
+  monitor->close();
+  EXPECT_FALSE(rig.window().action(Command::OutputMonitor)->isChecked());
+  EXPECT_FALSE(rig.state().monitor.isOpen());  // a closed monitor costs the player nothing
+}
+
+TEST(MainWindow, ModeResetDialogSendsTheResetChosen) {
+  WindowRig rig;
+  ClickInNextDialog(QStringLiteral("Send XG mode reset"));
+  rig.window().action(Command::ModeReset)->trigger();
+  EXPECT_TRUE(Sent(rig.sent(), {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7}));
+}
+
+TEST(MainWindow, EmergencySoundStopperAsksThenReconnects) {
+  WindowRig rig;
+  rig.prompter.script.answers = {Answer::Cancel};
+  rig.window().action(Command::EmergencyStopper)->trigger();
+  EXPECT_EQ(rig.prompter.script.captions(), std::vector<std::string>{"Emergency"});
+  const int opensBefore = rig.midi.outputOpens;
+
+  rig.prompter.records().clear();
+  rig.prompter.script.answers = {Answer::Ok};
+  rig.window().action(Command::EmergencyStopper)->trigger();
+  std::vector<std::string> texts;
+  for (const PromptRecord& record : rig.prompter.records()) texts.push_back(record.text);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1], "Primary soundbuffer successful restarted");
+  EXPECT_EQ(texts[2], "MIDI output device closed and successful reconnected");
+  EXPECT_EQ(rig.midi.outputOpens, opensBefore + 1);
+}
+
+TEST(MainWindow, HelpOpensTheManual) {
+  WindowRig rig;
+  UrlCatcher browser(QStringLiteral("file"));
+  QTest::keyClick(&rig.window(), Qt::Key_F1);
+  ASSERT_EQ(browser.opened.size(), 1);
+  const QString manual = browser.opened[0].toLocalFile();
+  EXPECT_TRUE(manual.endsWith(QStringLiteral("manual/index.html")));
+  EXPECT_TRUE(QFile::exists(manual)) << manual.toStdString();
+}
+
+TEST(MainWindow, Screenshots) {
+  QLabel picture;
+  picture.setPixmap(app::StartUpPicture());
+  EXPECT_EQ(picture.pixmap().deviceIndependentSize(), QSizeF(540, 323));
+  picture.resize(540, 323);
+  SaveScreenshot(picture, QStringLiteral("start-up-picture"));
+  WindowRig rig;
+  ASSERT_TRUE(rig.window().openFile(QStringLiteral(DAVUVI_DATA_DIR "/demo.mid")));
+  rig.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window()));
+  SaveScreenshot(rig.window(), QStringLiteral("main-window"));
+  app::DeviceDialog output(QStringLiteral("MIDI output device"),
+                           {QStringLiteral("Midi Through:Midi Through Port-0"),
+                            QStringLiteral("FLUID Synth:Synth input port"),
+                            QString::fromUtf8(app::kNoOutputEntry.data())});
+  output.show();
+  SaveScreenshot(output, QStringLiteral("midi-output-device"));
+  output.hide();
+  ClickInNextDialog(QStringLiteral("Cancel"));
+  rig.window().action(Command::ModeReset)->trigger();
 }
 
 }  // namespace
-}  // namespace davuvi::app
+}  // namespace davuvi::testing

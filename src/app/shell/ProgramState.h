@@ -1,0 +1,79 @@
+#pragma once
+// The program-wide objects the windows share, made once at start-up and living until exit: the
+// settings, the Song, the output path with its monitor, the Virtual Sampler, the player and the
+// MIDI devices opened.
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+
+#include "app/shell/PlayerBridge.h"
+#include "core/Settings.h"
+#include "playback/EventOutput.h"
+#include "playback/MidiOpenFailure.h"
+#include "playback/OutputMonitor.h"
+#include "playback/Player.h"
+#include "playback/Recording.h"
+#include "playback/Sleeper.h"
+#include "sampler/Sampler.h"
+#include "song/Song.h"
+
+namespace davuvi::app {
+
+class MidiSystem;
+
+class ProgramState {
+ public:
+  ProgramState(Settings settings, std::filesystem::path dataDir);
+  ~ProgramState();
+  ProgramState(const ProgramState&) = delete;
+  ProgramState& operator=(const ProgramState&) = delete;
+
+  Settings settings;
+  const std::filesystem::path dataDir;
+  QStringList recentFiles;
+  std::unique_ptr<Song> song = std::make_unique<Song>();
+  OutputMonitor monitor;
+  ThreadSleeper sleeper;
+  EventOutput output{monitor, sleeper};
+  NoSamplerStatus samplerStatus;
+  std::unique_ptr<Sampler> sampler;
+  PlayerBridge bridge;
+  std::unique_ptr<Player> player;
+  std::unique_ptr<RecordSession> recording;
+
+  // This process's own folder for temporary files, removed at exit.
+  QTemporaryDir temporaryFolder;
+
+  MidiSystem* midi = nullptr;               // the devices the program chooses from
+  std::unique_ptr<MidiOutputPort> midiOut;  // null: no MIDI output device
+  std::unique_ptr<MidiInputPort> midiIn;    // null: no MIDI input device
+  QString midiOutName;                      // the port's name, or empty
+  // Every channel plays on the Virtual Sampler with the bundled GM kit, for this session only:
+  // nothing of it reaches the settings.
+  bool transientSamplerRouting = false;
+
+  // Gives the output the device just opened (or none), set up as a device fresh from power-on.
+  void useMidiOutput(std::unique_ptr<MidiOutputPort> port);
+  // Closes the output device and opens the one the settings name again; None when it opened (or
+  // the settings name no device).
+  MidiOpenError reopenMidiOutput();
+  // What MIDI input is taken with; read by the input device's thread.
+  void updateInputSettings(int cursorTrack);
+  // The callback the input device is opened with.
+  MidiInputCallback inputCallback();
+  // Routes the channels the settings give to the Virtual Sampler (or every channel when routed
+  // transiently).
+  void applySamplerRouting();
+
+ private:
+  std::atomic<std::shared_ptr<const InputSettings>> input_;
+};
+
+// The bundled General MIDI kit: in the data folder when installed, else where the build made it.
+std::filesystem::path BundledGmKit(const std::filesystem::path& dataDir);
+
+}  // namespace davuvi::app
