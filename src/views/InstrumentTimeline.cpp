@@ -22,10 +22,6 @@ bool ChangesInstruments(const Event& event) {
   }
 }
 
-const EventArray& ShownEvents(const Track& track) {
-  return track.shifted ? track.originalEvents : track.events();
-}
-
 namespace {
 
 ChannelInstrument ChannelInstrumentOf(const DeviceState& state, int channel) {
@@ -102,7 +98,7 @@ void InstrumentTimeline::build(const Song& song, std::span<const EventRef> event
   };
   for (std::size_t i = 0; i < events.size(); ++i) {
     const EventRef& ref = events[i];
-    SimulateEvent(state, ShownEvents(song.track(ref.slot))[static_cast<std::size_t>(ref.index)],
+    SimulateEvent(state, song.track(ref.slot).events()[static_cast<std::size_t>(ref.index)],
                   powerOnMode);
     if (i + 1 == events.size() || events[i + 1].tick != ref.tick) noteTick(ref.tick);
   }

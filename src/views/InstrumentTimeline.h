@@ -20,9 +20,6 @@ struct DeviceState;
 // bank selects. Every other Event leaves the instruments alone.
 bool ChangesInstruments(const Event& event);
 
-// The Events the view reads of a track: the Song's own while a playback run has them shifted.
-const EventArray& ShownEvents(const Track& track);
-
 // The cell code (1..128, CellCode::DrumKit, SfxVoice, SfxKit) and instrument name of a channel.
 struct PlayedInstrument {
   int code = 1;

@@ -124,7 +124,7 @@ void TrackViewModel::scanTrack(const Song& song, int slot) {
   Row& row = rows_[static_cast<std::size_t>(slot)];
   row.instrumentEvents.clear();
   SongCharacterTracker character;
-  const EventArray& events = ShownEvents(song.track(slot));
+  const EventArray& events = song.track(slot).events();
   for (std::size_t i = 0; i < events.size(); ++i) {
     const Event& event = events[i];
     if (event.type() == EventType::Sysex)
@@ -142,7 +142,7 @@ void TrackViewModel::buildTimeline(const Song& song) {
   for (int slot = 0; slot < kTrackSlots; ++slot) {
     const Row& row = rows_[static_cast<std::size_t>(slot)];
     songMode_ = WiderMode(songMode_, row.character);
-    const EventArray& shown = ShownEvents(song.track(slot));
+    const EventArray& shown = song.track(slot).events();
     for (const int index : row.instrumentEvents)
       events.push_back({shown[static_cast<std::size_t>(index)].tick, slot, index});
   }
@@ -160,7 +160,7 @@ void TrackViewModel::walkTrack(const Song& song, int slot, Measure from) {
 
   const std::int64_t firstTick = song.MeasureToTick(from);
   if (!FitsInTicks(firstTick)) return;
-  const EventArray& events = ShownEvents(song.track(slot));
+  const EventArray& events = song.track(slot).events();
   auto event = std::lower_bound(events.begin(), events.end(), static_cast<std::uint32_t>(firstTick),
                                 [](const Event& e, std::uint32_t tick) { return e.tick < tick; });
 

@@ -223,20 +223,6 @@ TEST(TrackViewModel, MasterMarksAndMeasuresFarBeyondSixHundred) {
   EXPECT_EQ(TrackViewModel::MarkAt(model.meterMarks(), 3), nullptr);
 }
 
-TEST(TrackViewModel, ShiftedTrackIsShownFromItsOwnEvents) {
-  Song song;
-  Add(song, 1, {Note(At(0), 0)});
-  Track& track = song.track(1);
-  track.originalEvents = track.events();
-  track.mutableEvents().clear();
-  track.append(Note(At(3), 5));  // what a playback run plays in its place
-  track.shifted = true;
-  TrackViewModel model;
-  model.compute(song);
-  EXPECT_EQ(model.code(1, 0), 1);
-  EXPECT_EQ(model.code(1, 3), 0);
-}
-
 // What a user sees of a model: every bar with its name, and the hover text of every cell.
 std::vector<std::string> Picture(const TrackViewModel& model) {
   std::vector<std::string> lines;

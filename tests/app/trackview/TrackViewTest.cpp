@@ -352,6 +352,9 @@ TEST(TrackView, MuteDuringPlaybackSilencesTheTrackAtOnce) {
                            std::move(clock)));
   rig.view.setPositionSource(
       [&]() -> std::optional<std::uint32_t> { return player.currentTick(); });
+  // The main window hands a mute to the player the same way.
+  QObject::connect(&rig.view, &TrackView::muteToggled,
+                   [&](int track, bool muted) { player.setTrackMuted(track, muted); });
   rig.view.setPlaying(true);
   ASSERT_TRUE(QTest::qWaitFor([&] { return gate.held(); }, 5000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return rig.view.playbackTick() == At(4); }, 2000));
