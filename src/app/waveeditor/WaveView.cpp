@@ -252,7 +252,10 @@ void WaveView::mousePressEvent(QMouseEvent* event) {
 
 void WaveView::mouseMoveEvent(QMouseEvent* event) {
   if (busy_ || document_ == nullptr) return;
-  const QPoint point = event->position().toPoint();
+  dragTo(event->position().toPoint());
+}
+
+void WaveView::dragTo(QPoint point) {
   switch (drag_) {
     case Drag::None: {
       const MixHandle handle = handleAt(point);
@@ -303,12 +306,11 @@ void WaveView::mouseMoveEvent(QMouseEvent* event) {
 
 void WaveView::mouseReleaseEvent(QMouseEvent* event) {
   if (busy_ || document_ == nullptr) return;
+  if (drag_ != Drag::None) dragTo(event->position().toPoint());
   const Drag drag = drag_;
   drag_ = Drag::None;
   if (drag == Drag::Flag) {
     // The core checks the order of anchor and loop; a refused move leaves the flag where it was.
-    const QPoint point = event->position().toPoint();
-    dragOffset_ = offsetAt(point.x());
     document_->setFlagByAddress(draggedFlag_, std::int64_t{dragOffset_} - kWavHeaderSize);
   }
   mixHandle_ = MixHandle::Nothing;

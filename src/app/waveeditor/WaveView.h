@@ -94,6 +94,8 @@ class WaveView final : public QWidget {
   void paintFloatingBuffer(QPainter& painter) const;
   QImage render() const;
 
+  // The mouse, holding what it took, is at point.
+  void dragTo(QPoint point);
   std::int64_t clampFirst(std::int64_t first) const;
   std::uint32_t frameBytes() const;
 
