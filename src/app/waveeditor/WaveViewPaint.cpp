@@ -273,12 +273,17 @@ void WaveView::paintFloatingBuffer(QPainter& painter) const {
                    lane.height() / 2.0 - 1);
       lines.emplace_back(x + 0.5, middle - height, x + 0.5, middle + height);
     }
-    painter.setPen(QPen(kBufferColour, 1));
+    painter.setPen(QPen(kBufferColour.darker(115), 1));
     painter.drawLines(lines.data(), static_cast<int>(lines.size()));
     painter.setPen(QPen(kBufferColour.darker(130), 2));
     painter.drawRect(QRectF(left, lane.top() + 1, right - left, lane.height() - 2));
-    painter.drawText(QRectF(left + 4, lane.top() + 2, 120, 16), Qt::AlignLeft,
-                     QStringLiteral("%1 %").arg(placement_.volumePercent[channel]));
+    // The channel's volume, readable over the buffer's wave.
+    const QString volume = QStringLiteral("%1 %").arg(placement_.volumePercent[channel]);
+    const QRectF label(std::max(left, 0.0) + kEdgeGrip + 2, lane.top() + 3,
+                       painter.fontMetrics().horizontalAdvance(volume) + 6, 15);
+    painter.fillRect(label, palette().color(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(label, Qt::AlignCenter, volume);
   }
   // The handles: the edges stretch, the boxes above and below each middle line change volume.
   painter.setBrush(kBufferColour.darker(130));
