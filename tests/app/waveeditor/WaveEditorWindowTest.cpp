@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <thread>
@@ -484,6 +486,48 @@ TEST_F(WaveEditorWindowTest, CancelInTheWorkingWindowLeavesTheFileAsItWas) {
   EXPECT_TRUE(pressed);
   EXPECT_EQ(ReadBytes(path), original);
   EXPECT_TRUE(document.undoList().empty());
+  window->close();
+}
+
+// Opening and repainting a 10-minute stereo file (106 MB) at every zoom; prints the figures.
+// Run by hand: --gtest_also_run_disabled_tests --gtest_filter='*TenMinute*'.
+TEST_F(WaveEditorWindowTest, DISABLED_TenMinuteStereoFileOpensAndRepaintsQuickly) {
+  const std::filesystem::path path = folder_ / "ten-minutes.wav";
+  {
+    std::vector<std::int16_t> minute = testing::Ramp(44100 * 60, 2);
+    std::vector<std::uint8_t> image = WavImage(2, minute);
+    image.resize(kWavHeaderSize);
+    const auto header = EncodeWavHeader(MakeWavHeader(2, 10u * 44100 * 60 * 4));
+    std::copy(header.begin(), header.end(), image.begin());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), kWavHeaderSize);
+    for (int m = 0; m < 10; ++m)
+      out.write(reinterpret_cast<const char*>(minute.data()),
+                static_cast<std::streamsize>(minute.size() * 2));
+  }
+  (void)ReadBytes(path);  // warm cache
+  const auto started = std::chrono::steady_clock::now();
+  WaveEditorWindow* window = open(path);
+  ASSERT_NE(window, nullptr);
+  const auto opened = std::chrono::steady_clock::now() - started;
+  std::printf("open with overview: %.1f ms\n",
+              std::chrono::duration<double, std::milli>(opened).count());
+  window->resize(1600, 600);
+  WaveView* view = window->view();
+  for (double fpp : {16537.5, 4096.0, 300.0, 64.0, 8.0, 1.0, 0.0625}) {
+    view->setView(44100 * 240, fpp);
+    const auto from = std::chrono::steady_clock::now();
+    constexpr int kRepaints = 20;
+    for (int i = 0; i < kRepaints; ++i) {
+      view->setView(view->firstFrame() + static_cast<std::int64_t>(fpp * 10) + 1, fpp);
+      view->repaint();
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count() /
+        kRepaints;
+    std::printf("%9.4f frames per pixel: %.2f ms per repaint of 1600 x 600\n", fpp, ms);
+    EXPECT_LT(ms, 16.0) << fpp;
+  }
   window->close();
 }
 
