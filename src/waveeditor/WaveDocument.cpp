@@ -303,7 +303,10 @@ WaveOutcome WaveDocument::saveSelection(const std::filesystem::path& target) {
   const std::uint32_t length = selection_.end - start;
   // Written beside the target under a passing name and renamed over it when complete.
   std::filesystem::path partial = target;
-  partial.replace_filename("." + target.filename().string() + ".saving");
+  std::string partialName = ".";
+  partialName += target.filename().string();
+  partialName += ".saving";
+  partial.replace_filename(partialName);
   auto opened = services_.files.open(partial, WaveOpenMode::Create);
   if (!opened) {
     report("Can't create file.\n\n" + opened.error());

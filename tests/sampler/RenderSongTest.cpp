@@ -145,7 +145,7 @@ TEST(RenderSong, EverySampleFileOfTheGroupPlays) {
   SongRig rig;
   std::vector<std::pair<int, std::string>> programs;
   for (int program = 0; program < 110; ++program) {
-    const std::string name = "p" + std::to_string(program) + ".wav";
+    const std::string name = std::string("p").append(std::to_string(program)).append(".wav");
     WriteSine(rig.folder / name, {.frames = 4410});
     programs.emplace_back(program, name);
     rig.event(1, static_cast<std::uint32_t>(program) * kBeat, EventType::ProgChg, 0, program);
@@ -157,7 +157,11 @@ TEST(RenderSong, EverySampleFileOfTheGroupPlays) {
   ASSERT_EQ(rendered.played.size(), 110u);
   for (int program = 0; program < 110; ++program) {
     EXPECT_EQ(rendered.played[static_cast<std::size_t>(program)],
-              "0 " + std::to_string(program) + " 60 p" + std::to_string(program) + ".wav");
+              std::string("0 ")
+                  .append(std::to_string(program))
+                  .append(" 60 p")
+                  .append(std::to_string(program))
+                  .append(".wav"));
     EXPECT_GT(RmsOf(rendered, static_cast<std::size_t>(program) * kBeatFrames + 100, 2000), 1000)
         << program;
   }
