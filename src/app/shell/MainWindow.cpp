@@ -15,6 +15,7 @@
 #include "app/shell/QtPrompter.h"
 #include "app/shell/Resources.h"
 #include "app/tools/OutputMonitorWindow.h"
+#include "app/trackview/TrackView.h"
 #include "playback/PlayRange.h"
 #include "playback/PlayerClock.h"
 
@@ -104,6 +105,14 @@ std::optional<MenuCommand> MenuCommandOf(Command command) {
       return MenuCommand::SaveAs;
     case Command::Settings:
       return MenuCommand::Settings;
+    case Command::SelectAll:
+      return MenuCommand::SelectAll;
+    case Command::SelectToRightEnd:
+      return MenuCommand::SelectToRightEnd;
+    case Command::SelectToBottom:
+      return MenuCommand::SelectToBottom;
+    case Command::SelectNone:
+      return MenuCommand::SelectNone;
     default:
       return std::nullopt;
   }
@@ -127,8 +136,7 @@ MainWindow::MainWindow(ProgramState& state, WindowPrompter& prompter, QWidget* p
   createMenus();
   createToolBar();
   createStatusBar();
-  // The track view's place: the lead puts the track view here.
-  setCentralWidget(new QWidget(this));
+  createTrackView();
   positionTimer_ = new QTimer(this);
   positionTimer_->setInterval(kPositionIntervalMs);
   connect(positionTimer_, &QTimer::timeout, this, &MainWindow::updatePosition);
@@ -240,6 +248,68 @@ void MainWindow::connectPlayer() {
       Qt::QueuedConnection);
 }
 
+void MainWindow::createTrackView() {
+  trackView_ = new TrackView(this);
+  trackView_->setObjectName(QStringLiteral("trackView"));
+  setCentralWidget(trackView_);
+  trackView_->setSong(state_.song.get());
+  trackView_->songReplaced();
+  // The play position comes from song time, read at the screen's rate.
+  trackView_->setPositionSource([this]() -> std::optional<std::uint32_t> {
+    if (!state_.player->isPlaying()) return std::nullopt;
+    return state_.player->tickAt(std::chrono::steady_clock::now());
+  });
+  connect(trackView_, &TrackView::selectionChanged, this, &MainWindow::updateCommands);
+  connect(trackView_, &TrackView::muteToggled, this,
+          [this](int track, bool muted) { state_.player->setTrackMuted(track, muted); });
+  connect(trackView_, &TrackView::songEdited, this, [this] {
+    state_.song->songModified = true;
+    updateTitle();
+  });
+  connect(trackView_, &TrackView::messageRequested, this, [this](const QString& text) {
+    prompter_.showMessage(text.toStdString(), "MIDI Davuvi", Icon::Exclamation);
+  });
+  connect(trackView_, &TrackView::commandRequested, this,
+          [this](TrackView::Command command) { runTrackViewCommand(static_cast<int>(command)); });
+}
+
+void MainWindow::showNewSong() {
+  trackView_->songReplaced();
+  trackView_->setCursor(0, 0);
+  trackView_->selectNone();
+  shownTick_ = 0;
+  updatePosition();
+  updateCommands();
+}
+
+void MainWindow::runTrackViewCommand(int command) {
+  // The context menu's items are the window's commands of the same name.
+  using V = TrackView::Command;
+  static const std::map<V, Command> kCommands = {
+      {V::Undo, Command::Undo},
+      {V::Cut, Command::Cut},
+      {V::Copy, Command::Copy},
+      {V::Paste, Command::Paste},
+      {V::SetControllerEvents, Command::SetControllerEvents},
+      {V::DeleteDoubles, Command::DeleteDoubles},
+      {V::Volume, Command::Volume},
+      {V::ControllerValue, Command::ControllerValue},
+      {V::Quantize, Command::Quantize},
+      {V::Pitch, Command::Pitch},
+      {V::Move, Command::Move},
+      {V::Notelength, Command::Notelength},
+      {V::Channel, Command::Channel},
+      {V::SplitChannels, Command::SplitChannels},
+      {V::InsertTrack, Command::InsertTrack},
+      {V::DeleteTrack, Command::DeleteTrack},
+  };
+  const auto found = kCommands.find(static_cast<V>(command));
+  if (found == kCommands.end()) return;
+  // Only what the menu offers now is carried out.
+  QAction* menuAction = action(found->second);
+  if (menuAction->isEnabled()) menuAction->trigger();
+}
+
 void MainWindow::trigger(Command command) {
   switch (command) {
     case Command::New:
@@ -271,6 +341,18 @@ void MainWindow::trigger(Command command) {
       break;
     case Command::Rewind:
       rewind();
+      break;
+    case Command::SelectAll:
+      trackView_->selectAll();
+      break;
+    case Command::SelectToRightEnd:
+      trackView_->selectToRightEnd();
+      break;
+    case Command::SelectToBottom:
+      trackView_->selectToBottom();
+      break;
+    case Command::SelectNone:
+      trackView_->selectNone();
       break;
     case Command::OutputMonitor:
       showMonitor();
@@ -316,6 +398,12 @@ void MainWindow::updateCommands() {
       action(info.command)->setEnabled(menuState_.isEnabled(*menuCommand));
   }
   action(Command::Undo)->setText(QString::fromStdString(menuState_.undoText).section('\t', 0, 0));
+  // The Selection commands that grow or release a Selection need one.
+  const bool selected = trackView_->selection().has_value();
+  action(Command::SelectToRightEnd)->setEnabled(selected && !playing);
+  action(Command::SelectToBottom)->setEnabled(selected && !playing);
+  action(Command::SelectNone)->setEnabled(selected && !playing);
+  action(Command::Loop)->setEnabled(menuState_.isEnabled(MenuCommand::Loop));
   for (QAction* recent : recentActions_) recent->setEnabled(!playing);
   // The toolbar's picture: the transport shows whether a run plays and whether it records.
   action(Command::Record)->setChecked(menuState_.toolbar == ToolbarImage::Recording);
@@ -371,17 +459,28 @@ bool MainWindow::startRun(int kind) {
   const Song& song = *state_.song;
   RunRequest request;
   request.kind = static_cast<RunKind>(kind);
-  request.startTick = PlayStartTick(song, cursorMeasure_);
-  request.endTick = PlayEndTick(song, cursorMeasure_, std::nullopt);
-  request.recordTrack = cursorTrack_;
+  const Measure cursorMeasure = trackView_->cursorMeasure();
+  request.startTick = PlayStartTick(song, cursorMeasure);
+  request.endTick = PlayEndTick(song, cursorMeasure, std::nullopt);
+  if (request.kind == RunKind::Loop) {
+    // Loop plays the selected measures over and over.
+    const Selection& selection = *trackView_->selection();
+    request.startTick = PlayStartTick(song, selection.firstMeasure);
+    request.endTick = PlayEndTick(song, selection.firstMeasure,
+                                  MeasureRange{selection.firstMeasure, selection.lastMeasure});
+    request.loopEndTick = request.endTick;
+  }
+  recordTrack_ = trackView_->cursorTrack();
+  request.recordTrack = recordTrack_;
   recordingRun_ = request.kind == RunKind::Record;
-  if (recordingRun_) state_.updateInputSettings(cursorTrack_);
+  if (recordingRun_) state_.updateInputSettings(recordTrack_);
   const bool started = state_.player->start(request, PlayerSettingsFrom(state_.settings),
                                             std::make_unique<SteadyPlayerClock>(),
                                             recordingRun_ ? state_.recording.get() : nullptr);
   if (!started) return false;
   shownTick_ = request.startTick;
   positionTimer_->start();
+  trackView_->setPlaying(true);
   updateCommands();
   return true;
 }
@@ -397,7 +496,11 @@ void MainWindow::record() {
 void MainWindow::loop() {
   if (state_.player->isPlaying()) return;
   // Loop plays the selected measures; the selection is made in the track view.
-  prompter_.showMessage("Please make selection to loop !", "MIDI Davuvi", Icon::Exclamation);
+  if (!trackView_->selection()) {
+    prompter_.showMessage("Please make selection to loop !", "MIDI Davuvi", Icon::Exclamation);
+    return;
+  }
+  startRun(static_cast<int>(RunKind::Loop));
 }
 
 void MainWindow::stop() {
@@ -410,19 +513,26 @@ void MainWindow::stop() {
 
 void MainWindow::rewind() {
   if (state_.player->isPlaying()) return;
-  cursorMeasure_ = 0;
+  trackView_->setCursor(trackView_->cursorTrack(), 0);
+  trackView_->ensureVisible(trackView_->cursorTrack(), 0);
   shownTick_ = 0;
   updatePosition();
 }
 
 void MainWindow::runFinished() {
   positionTimer_->stop();
+  trackView_->setPlaying(false);
+  trackView_->setPlaybackTick(std::nullopt);
   if (recordingRun_) {
     // The run leaves the recorded Events to this thread, so the Song changes only here.
     showStatus(QStringLiteral("Reading buffer..."));
     const std::size_t merged =
-        MergeRecording(*state_.song, cursorTrack_, state_.recording->takeEvents());
-    if (merged > 0) state_.song->songModified = true;
+        MergeRecording(*state_.song, recordTrack_, state_.recording->takeEvents());
+    if (merged > 0) {
+      state_.song->songModified = true;
+      // The take can change what every later cell of the song sounds like.
+      trackView_->songReplaced();
+    }
     showStatus(QString::fromLatin1(kReady));
   }
   recordingRun_ = false;

@@ -19,6 +19,7 @@ class QTimer;
 namespace davuvi::app {
 
 class OutputMonitorWindow;
+class TrackView;
 class ProgramState;
 class WindowPrompter;
 
@@ -38,6 +39,7 @@ class MainWindow : public QMainWindow {
   QString positionText() const;
   ToolbarImage toolbarImage() const { return menuState_.toolbar; }
   OutputMonitorWindow* monitorWindow() const { return monitorWindow_; }
+  TrackView* trackView() const { return trackView_; }
 
   // The File commands; each returns whether it was carried out.
   bool newSong();
@@ -79,6 +81,9 @@ class MainWindow : public QMainWindow {
   void createToolBar();
   void createStatusBar();
   void connectPlayer();
+  void createTrackView();
+  // The track view shows the Song anew (after New, Open and a merged recording).
+  void showNewSong();
   void trigger(Command command);
   void updateCommands();
   void updatePosition();
@@ -93,6 +98,7 @@ class MainWindow : public QMainWindow {
   void showHelp();
   void showAbout();
   bool startRun(int kind);
+  void runTrackViewCommand(int command);
 
   ProgramState& state_;
   WindowPrompter& prompter_;
@@ -104,12 +110,13 @@ class MainWindow : public QMainWindow {
   QLabel* positionLabel_ = nullptr;
   QTimer* positionTimer_ = nullptr;
   OutputMonitorWindow* monitorWindow_ = nullptr;
+  TrackView* trackView_ = nullptr;
   QString statusText_;
   EditMenuState menuState_;
   std::uint32_t shownTick_ = 0;
-  std::int64_t cursorMeasure_ = 0;
-  int cursorTrack_ = 0;
   bool recordingRun_ = false;
+  // The track the running take is recorded into.
+  int recordTrack_ = 0;
 };
 
 }  // namespace davuvi::app

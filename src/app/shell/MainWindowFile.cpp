@@ -40,9 +40,7 @@ QString DroppedSong(const QMimeData* data) {
 bool MainWindow::newSong() {
   if (state_.player->isPlaying()) return false;
   if (!NewSong(*state_.song, prompter_)) return false;
-  shownTick_ = 0;
-  cursorMeasure_ = 0;
-  updatePosition();
+  showNewSong();
   updateTitle();
   showStatus(QStringLiteral("Ready."));
   return true;
@@ -65,10 +63,12 @@ bool MainWindow::openFile(const QString& path) {
   const ReadResult read = OpenSong(*state_.song, path.toStdString(), state_.settings, prompter_);
   QApplication::restoreOverrideCursor();
   showStatus(QStringLiteral("Ready."));
-  if (!read.ok) return false;
-  cursorMeasure_ = 0;
-  shownTick_ = 0;
-  updatePosition();
+  if (!read.ok) {
+    // A failed read may have cleared the Song the view showed.
+    showNewSong();
+    return false;
+  }
+  showNewSong();
   addRecentFile(QFileInfo(path).absoluteFilePath());
   updateTitle();
   return true;

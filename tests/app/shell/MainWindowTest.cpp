@@ -24,6 +24,7 @@
 #include "app/shell/ProgramState.h"
 #include "app/tools/ModeResetDialog.h"
 #include "app/tools/OutputMonitorWindow.h"
+#include "app/trackview/TrackView.h"
 #include "song/ReadSong.h"
 
 namespace davuvi::testing {
@@ -130,7 +131,7 @@ TEST(MainWindow, EveryCommandHasItsAcceleratorAndHintAndLaterWindowsAreGreyed) {
       {Command::Copy, "Ctrl+C", "Copy midi events into the clipboard", false},
       {Command::Paste, "Ctrl+V", "Insert the clipboard's midi events at the cursor", false},
       {Command::Undo, "Ctrl+Z", "Undo the last change", false},  // greyed: nothing to undo
-      {Command::SelectAll, "Ctrl+A", "Select every track and measure that holds events", false},
+      {Command::SelectAll, "Ctrl+A", "Select every track and measure that holds events", true},
       {Command::SelectToRightEnd, "Ctrl+R", "Extend the selection to the last event of its tracks",
        false},
       {Command::SelectToBottom, "Ctrl+B", "Extend the selection down to the last track with events",
@@ -311,6 +312,91 @@ TEST(MainWindow, LoopNeedsASelection) {
   EXPECT_FALSE(rig.state().player->isPlaying());
 }
 
+// One note a measure on track 0, pitch 60 + measure, at 600 beats a minute.
+void WriteMeasureSong(const std::filesystem::path& path) {
+  Song song;
+  song.InsertTempo(0, 600.0);
+  for (std::uint32_t measure = 0; measure < 4; ++measure)
+    song.track(0).insertSorted(
+        MakeChannelEvent(measure * 480, 0x90, static_cast<std::uint8_t>(60 + measure), 100, 60));
+  const std::vector<std::uint8_t> bytes = EncodeSong(song);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+std::size_t CountSent(const std::vector<std::vector<std::uint8_t>>& sent,
+                      const std::vector<std::uint8_t>& bytes) {
+  return static_cast<std::size_t>(std::count(sent.begin(), sent.end(), bytes));
+}
+
+TEST(MainWindow, TrackViewShowsTheSongAndLoopPlaysItsSelection) {
+  WindowRig rig;
+  WriteMeasureSong(rig.path("measures.mid"));
+  app::TrackView& view = *rig.window().trackView();
+  EXPECT_EQ(rig.window().centralWidget(), &view);
+  ASSERT_TRUE(rig.window().openFile(QString::fromStdString(rig.path("measures.mid").string())));
+  rig.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window()));
+  EXPECT_NE(view.model().code(0, 3), view.model().code(0, 4));  // a note, then nothing
+  EXPECT_EQ(view.model().code(1, 0), view.model().code(0, 4));
+  EXPECT_FALSE(rig.window().action(Command::SelectNone)->isEnabled());
+
+  // Measures 2 and 3 (1-based) selected with the keys.
+  QTest::keyClick(&view, Qt::Key_Right);
+  QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_TRUE(view.selection());
+  EXPECT_EQ(*view.selection(), (Selection{0, 0, 1, 2}));
+  EXPECT_TRUE(rig.window().action(Command::SelectNone)->isEnabled());
+  EXPECT_TRUE(rig.window().action(Command::SelectToRightEnd)->isEnabled());
+
+  rig.window().action(Command::Loop)->trigger();
+  EXPECT_TRUE(rig.prompter.records().empty());
+  EXPECT_TRUE(view.playing());
+  // The selection plays twice (it looped), and nothing outside it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return CountSent(rig.sent(), {0x90, 61, 100}) >= 2; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.playbackTick().has_value(); }, 2000));
+  rig.window().stop();
+  ASSERT_TRUE(rig.waitUntilStopped());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !view.playing(); }));
+  const auto sent = rig.sent();
+  EXPECT_GE(CountSent(sent, {0x90, 62, 100}), 1u);
+  EXPECT_EQ(CountSent(sent, {0x90, 60, 100}), 0u);
+  EXPECT_EQ(CountSent(sent, {0x90, 63, 100}), 0u);
+
+  // The Select commands reach the view: None releases, All selects what holds Events.
+  rig.window().action(Command::SelectNone)->trigger();
+  EXPECT_FALSE(view.selection());
+  rig.window().action(Command::SelectAll)->trigger();
+  ASSERT_TRUE(view.selection());
+  EXPECT_EQ(*view.selection(), (Selection{0, 0, 0, 3}));
+  // New shows the empty Song without the old Selection.
+  ASSERT_TRUE(rig.window().newSong());
+  EXPECT_FALSE(view.selection());
+  EXPECT_EQ(view.model().code(0, 0), view.model().code(0, 4));
+}
+
+TEST(MainWindow, MuteInTheTrackViewReachesThePlayer) {
+  WindowRig rig;
+  WriteMeasureSong(rig.path("measures.mid"));
+  ASSERT_TRUE(rig.window().openFile(QString::fromStdString(rig.path("measures.mid").string())));
+  rig.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window()));
+  app::TrackView& view = *rig.window().trackView();
+  rig.window().play();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Sent(rig.sent(), {0x90, 60, 100}); }, 5000));
+  // Track 0's mute button, clicked while the first measure plays.
+  using Layout = TrackViewLayout;
+  const QPoint button(Layout::kNameWidth + Layout::kChannelWidth + Layout::kMuteWidth / 2,
+                      view.currentLayout().rowTop(0) + 10);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, button);
+  EXPECT_TRUE(rig.state().song->track(0).muted);
+  ASSERT_TRUE(rig.waitUntilStopped());
+  const auto sent = rig.sent();
+  for (std::uint8_t key : {61, 62, 63}) EXPECT_FALSE(Sent(sent, {0x90, key, 100})) << int(key);
+  rig.state().song->songModified = false;
+}
+
 TEST(MainWindow, OutputMonitorShowsWhatIsSentAndClears) {
   WindowRig rig;
   WriteShortSong(rig.path("short.mid"));
@@ -381,6 +467,10 @@ TEST(MainWindow, Screenshots) {
   rig.window().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window()));
   SaveScreenshot(rig.window(), QStringLiteral("main-window"));
+  // The whole window with the demo song in its track view.
+  rig.window().resize(1200, 720);
+  QTest::qWait(50);
+  SaveScreenshot(rig.window(), QStringLiteral("mainwindow-song"));
   app::DeviceDialog output(QStringLiteral("MIDI output device"),
                            {QStringLiteral("Midi Through:Midi Through Port-0"),
                             QStringLiteral("FLUID Synth:Synth input port"),
