@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "core/Result.h"
 
@@ -15,6 +16,8 @@ class WaveTempFolder {
  public:
   // Makes the folder; ok() tells whether that worked.
   WaveTempFolder();
+  // Uses a folder the program has made for itself already; that folder's owner removes it.
+  explicit WaveTempFolder(std::filesystem::path existing) : path_(std::move(existing)) {}
   ~WaveTempFolder();
   WaveTempFolder(const WaveTempFolder&) = delete;
   WaveTempFolder& operator=(const WaveTempFolder&) = delete;
@@ -25,6 +28,7 @@ class WaveTempFolder {
 
  private:
   std::filesystem::path path_;
+  bool owned_ = false;
 };
 
 }  // namespace davuvi

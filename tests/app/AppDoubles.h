@@ -3,10 +3,13 @@
 // script, MIDI devices whose output is the capture backend, and a program started in folders of
 // its own (settings, state) with them.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <deque>
@@ -200,6 +203,37 @@ class UrlCatcher : public QObject {
 
  private:
   QString scheme_;
+};
+
+// Answers every message box that appears with `answer` (or its first button) and keeps the
+// texts, as a user reading them would.
+class MessageBoxes {
+ public:
+  explicit MessageBoxes(QMessageBox::StandardButton answer = QMessageBox::Ok) : answer_(answer) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box == nullptr || !box->isVisible()) continue;
+        texts.push_back(box->text().toStdString());
+        formats.push_back(box->textFormat());
+        QAbstractButton* button = box->button(answer_);
+        if (button == nullptr) button = box->buttons().first();
+        button->click();
+      }
+    });
+    timer_.start();
+  }
+  void clear() {
+    texts.clear();
+    formats.clear();
+  }
+  std::vector<std::string> texts;
+  std::vector<Qt::TextFormat> formats;
+
+ private:
+  QMessageBox::StandardButton answer_;
+  QTimer timer_;
 };
 
 // Saves a screenshot of a widget under the build's screenshot folder.

@@ -73,7 +73,7 @@ constexpr std::array kCommands = {
     CommandInfo{C::KeyEditor, M::Editors, "&Key changes", "", "Edit the key map", true},
     CommandInfo{C::SongText, M::Editors, "&Song text (karaoke)", "",
                 "Show the song text while the song plays", true, true},
-    CommandInfo{C::WaveEditor, M::Editors, "&Wave editor", "", "Edit .wav files", true, true},
+    CommandInfo{C::WaveEditor, M::Editors, "&Wave editor", "", "Edit .wav files", false, true},
 
     CommandInfo{C::Mixer, M::Tools, "MIDI &mixer", "", "Faders and knobs of the 16 MIDI channels",
                 true},

@@ -16,6 +16,7 @@
 #include "app/shell/Resources.h"
 #include "app/tools/OutputMonitorWindow.h"
 #include "app/trackview/TrackView.h"
+#include "app/waveeditor/WaveEditorWindows.h"
 #include "playback/PlayRange.h"
 #include "playback/PlayerClock.h"
 
@@ -137,6 +138,7 @@ MainWindow::MainWindow(ProgramState& state, WindowPrompter& prompter, QWidget* p
   createToolBar();
   createStatusBar();
   createTrackView();
+  createWaveWindows();
   positionTimer_ = new QTimer(this);
   positionTimer_->setInterval(kPositionIntervalMs);
   connect(positionTimer_, &QTimer::timeout, this, &MainWindow::updatePosition);
@@ -353,6 +355,9 @@ void MainWindow::trigger(Command command) {
       break;
     case Command::SelectNone:
       trackView_->selectNone();
+      break;
+    case Command::WaveEditor:
+      openWaveEditor();
       break;
     case Command::OutputMonitor:
       showMonitor();

@@ -21,6 +21,7 @@ namespace davuvi::app {
 class OutputMonitorWindow;
 class TrackView;
 class ProgramState;
+class WaveEditorWindows;
 class WindowPrompter;
 
 // "MIDI Davuvi 0.1.0", then " [name]" for a song with a file name, then " *" when it changed.
@@ -40,6 +41,7 @@ class MainWindow : public QMainWindow {
   ToolbarImage toolbarImage() const { return menuState_.toolbar; }
   OutputMonitorWindow* monitorWindow() const { return monitorWindow_; }
   TrackView* trackView() const { return trackView_; }
+  WaveEditorWindows& waveWindows() const { return *waveWindows_; }
 
   // The File commands; each returns whether it was carried out.
   bool newSong();
@@ -49,6 +51,10 @@ class MainWindow : public QMainWindow {
   bool saveAs();
   // Save As without the dialog: to path.
   bool saveAsPath(const QString& path);
+
+  // The wave editor command: a .wav chosen in the file dialog opens in a new wave editor window;
+  // whether it did.
+  bool openWaveEditor();
 
   // The transport.
   void play();
@@ -82,6 +88,7 @@ class MainWindow : public QMainWindow {
   void createStatusBar();
   void connectPlayer();
   void createTrackView();
+  void createWaveWindows();
   // The track view shows the Song anew (after New, Open and a merged recording).
   void showNewSong();
   void trigger(Command command);
@@ -111,6 +118,7 @@ class MainWindow : public QMainWindow {
   QTimer* positionTimer_ = nullptr;
   OutputMonitorWindow* monitorWindow_ = nullptr;
   TrackView* trackView_ = nullptr;
+  std::unique_ptr<WaveEditorWindows> waveWindows_;
   QString statusText_;
   EditMenuState menuState_;
   std::uint32_t shownTick_ = 0;

@@ -16,6 +16,7 @@
 #include "app/shell/ProgramState.h"
 #include "app/shell/QtPrompter.h"
 #include "app/tools/OutputMonitorWindow.h"
+#include "app/waveeditor/WaveEditorWindows.h"
 #include "song/SongFile.h"
 #include "song/WriteSong.h"
 
@@ -119,6 +120,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (!ClearSong(*state_.song, /*quiet=*/false, prompter_)) {
     event->ignore();
     updateTitle();
+    return;
+  }
+  // Every wave editor window closes, each asking about its changed wave info; one whose
+  // operation still runs keeps the program open.
+  if (!waveWindows_->closeAll()) {
+    event->ignore();
     return;
   }
   if (monitorWindow_ != nullptr) monitorWindow_->close();

@@ -1,5 +1,6 @@
 // The main window's tools: the panic of a second Stop with its progress box, the output monitor,
-// the mode reset dialog, the emergency sound stopper and the Settings dialog.
+// the mode reset dialog, the emergency sound stopper, the Settings dialog and the wave editor
+// windows.
 
 #include <QAction>
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include "app/shell/SettingsDialog.h"
 #include "app/tools/ModeResetDialog.h"
 #include "app/tools/OutputMonitorWindow.h"
+#include "app/waveeditor/WaveEditorWindows.h"
+#include "platform/NullAudioBackend.h"
 #include "playback/DeviceResets.h"
 
 namespace davuvi::app {
@@ -36,6 +39,24 @@ void MainWindow::panic() {
     box.repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   });
+}
+
+void MainWindow::createWaveWindows() {
+  // The wave editor plays through a silent output for now: the program has no sound device of
+  // its own yet (the Virtual Sampler runs silently too), so playback runs and its cursor moves.
+  WaveWindowServices services{
+      SystemWaveFiles(), state_.waveTemp, state_.waveCopyBuffer, state_.plugins,
+      []() -> std::unique_ptr<AudioOutput> { return std::make_unique<NullAudioBackend>(); }};
+  waveWindows_ = std::make_unique<WaveEditorWindows>(std::move(services), this);
+}
+
+bool MainWindow::openWaveEditor() {
+  const auto path =
+      prompter_.chooseOpenPath(state_.settings.wave.Directory, QString::fromLatin1(kWaveFilter));
+  if (!path) return false;
+  // The folder a file was chosen in is where the next dialog opens.
+  state_.settings.wave.Directory = path->parent_path().string();
+  return waveWindows_->open(*path) != nullptr;
 }
 
 void MainWindow::showMonitor() {

@@ -67,6 +67,8 @@ bool Program::start() {
         [this] { return QString::fromStdString(state_->settings.midi.Directory); });
   }
   window_->show();
+  // The wave editor's plugin list is gathered in the background from here on.
+  state_->plugins.scan();
   if (splash_) splash_->finish(window_.get());
   if (!notice.empty()) prompter_.showNotice(notice, kStartNoticeTitle);
   if (!options_.commandLineFile.isEmpty()) {

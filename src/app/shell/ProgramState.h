@@ -12,6 +12,7 @@
 
 #include "app/shell/PlayerBridge.h"
 #include "core/Settings.h"
+#include "platform/LadspaPlugins.h"
 #include "playback/EventOutput.h"
 #include "playback/MidiOpenFailure.h"
 #include "playback/OutputMonitor.h"
@@ -20,6 +21,8 @@
 #include "playback/Sleeper.h"
 #include "sampler/Sampler.h"
 #include "song/Song.h"
+#include "waveeditor/WaveCopyBuffer.h"
+#include "waveeditor/WaveTempFolder.h"
 
 namespace davuvi::app {
 
@@ -47,6 +50,12 @@ class ProgramState {
 
   // This process's own folder for temporary files, removed at exit.
   QTemporaryDir temporaryFolder;
+  // What the wave editor windows share: that folder for their undo files, the copy buffer file
+  // in it (made by the start-up) and the plugins found on the system (scanned in the background
+  // once the main window shows).
+  WaveTempFolder waveTemp{std::filesystem::path(temporaryFolder.path().toStdString())};
+  WaveCopyBuffer waveCopyBuffer{SystemWaveFiles(), waveTemp.file(kCopyBufferName)};
+  LadspaCatalogue plugins;
 
   MidiSystem* midi = nullptr;               // the devices the program chooses from
   std::unique_ptr<MidiOutputPort> midiOut;  // null: no MIDI output device

@@ -45,5 +45,7 @@ class QtPrompter : public WindowPrompter {
 // The filter of the Save As dialog, and of File Open.
 inline constexpr const char* kSaveFilter = "Midi files (*.mid);;All Files (*)";
 inline constexpr const char* kOpenFilter = "Midi and karaoke files (*.mid *.kar)";
+// The filter of the wave editor's file dialog.
+inline constexpr const char* kWaveFilter = "16 bit uncompressed Wave files (*.wav)";
 
 }  // namespace davuvi::app

@@ -13,8 +13,6 @@ namespace davuvi::app {
 namespace {
 
 constexpr const char* kProtocolFile = "ravuviz.txt";
-// The wave editor's copy buffer.
-constexpr const char* kWaveCopyBuffer = "devovovivevira";
 
 // Answers nothing and shows nothing: for reading the bundled kit, whose absence is no news.
 class QuietPrompter final : public Prompter {
@@ -115,9 +113,7 @@ bool OpenMidiInput(ProgramState& state, const StartUpServices& services) {
 bool OpenDevices(ProgramState& state, const StartUpServices& services, std::string& notice) {
   // The protocol file is made empty at every start; nothing depends on it.
   CreateEmptyFile(StateDirectory() / kProtocolFile);
-  if (!state.temporaryFolder.isValid() ||
-      !CreateEmptyFile(std::filesystem::path(state.temporaryFolder.path().toStdString()) /
-                       kWaveCopyBuffer)) {
+  if (!state.temporaryFolder.isValid() || !CreateEmptyFile(state.waveCopyBuffer.file())) {
     services.prompter.showMessage("Can't create the temporary files of MIDI Davuvi in " +
                                       QDir::tempPath().toStdString() + ".",
                                   kFatalTitle, Icon::Error);

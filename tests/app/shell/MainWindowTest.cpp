@@ -25,7 +25,10 @@
 #include "app/tools/ModeResetDialog.h"
 #include "app/tools/OutputMonitorWindow.h"
 #include "app/trackview/TrackView.h"
+#include "app/waveeditor/WaveEditorWindows.h"
+#include "sampler/WavFormat.h"
 #include "song/ReadSong.h"
+#include "support/WaveEditorDoubles.h"
 
 namespace davuvi::testing {
 namespace {
@@ -148,7 +151,7 @@ TEST(MainWindow, EveryCommandHasItsAcceleratorAndHintAndLaterWindowsAreGreyed) {
        "Stops and restarts Primary Soundbuffer and MIDI output device.", true},
       {Command::Settings, "Ctrl+,", "Change MIDI Davuvi's settings and devices", true},
       {Command::Mixer, "", "Faders and knobs of the 16 MIDI channels", false},
-      {Command::WaveEditor, "", "Edit .wav files", false},
+      {Command::WaveEditor, "", "Edit .wav files", true},
   };
   for (const auto& [command, shortcut, hint, enabled] : cases) {
     QAction* action = rig.window().action(command);
@@ -395,6 +398,40 @@ TEST(MainWindow, MuteInTheTrackViewReachesThePlayer) {
   const auto sent = rig.sent();
   for (std::uint8_t key : {61, 62, 63}) EXPECT_FALSE(Sent(sent, {0x90, key, 100})) << int(key);
   rig.state().song->songModified = false;
+}
+
+TEST(MainWindow, WaveEditorCommandOpensTheChosenWaveAndExitClosesItsWindows) {
+  WindowRig rig;
+  MessageBoxes boxes(QMessageBox::No);
+  const std::filesystem::path folder = rig.path("waves");
+  std::filesystem::create_directories(folder);
+  WriteBytes(folder / "tone.wav", WavImage(1, Ramp(2000, 1)));
+  WavHeader eightBit = MakeWavHeader(1, 1000);
+  eightBit.bitsPerSample = 8;
+  const auto head = EncodeWavHeader(eightBit);
+  std::vector<std::uint8_t> image(head.begin(), head.end());
+  image.resize(image.size() + 1000);
+  WriteBytes(folder / "eight.wav", image);
+  rig.state().settings.wave.Directory = "/nowhere";
+  rig.prompter.openPaths = {folder / "tone.wav", folder / "eight.wav"};
+
+  app::WaveEditorWindows& waves = rig.window().waveWindows();
+  rig.window().action(Command::WaveEditor)->trigger();
+  ASSERT_EQ(waves.windows().size(), 1u);
+  EXPECT_EQ(waves.windows()[0]->windowTitle(), QStringLiteral("Wave editor [tone.wav]"));
+  EXPECT_TRUE(waves.windows()[0]->isVisible());
+  // The dialog opened in the folder of the settings, the next one where the file was chosen.
+  rig.window().action(Command::WaveEditor)->trigger();
+  ASSERT_EQ(rig.prompter.openFolders.size(), 2u);
+  EXPECT_EQ(rig.prompter.openFolders[0], std::filesystem::path("/nowhere"));
+  EXPECT_EQ(rig.prompter.openFolders[1], folder);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_EQ(boxes.texts[0], "No 16 bit wave file !");
+  EXPECT_EQ(waves.windows().size(), 1u);
+
+  // Exit closes every wave editor window.
+  EXPECT_TRUE(rig.window().close());
+  EXPECT_TRUE(waves.windows().empty());
 }
 
 TEST(MainWindow, OutputMonitorShowsWhatIsSentAndClears) {

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/AppDoubles.h"
 #include "app/waveeditor/TransformDialog.h"
 #include "app/waveeditor/WaveEditorWindows.h"
 #include "app/waveeditor/WaveView.h"
@@ -34,6 +35,7 @@
 namespace davuvi::app {
 namespace {
 
+using testing::MessageBoxes;
 using testing::ReadBytes;
 using testing::WavImage;
 using testing::WriteBytes;
@@ -42,37 +44,6 @@ std::filesystem::path ScreenshotPath(const char* name) {
   std::filesystem::create_directories(DAVUVI_SCREENSHOT_DIR);
   return std::filesystem::path(DAVUVI_SCREENSHOT_DIR) / name;
 }
-
-// Answers every message box that appears with `answer` (or its first button) and keeps the
-// texts, as a user reading them would.
-class MessageBoxes {
- public:
-  explicit MessageBoxes(QMessageBox::StandardButton answer = QMessageBox::Ok) : answer_(answer) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box == nullptr || !box->isVisible()) continue;
-        texts.push_back(box->text().toStdString());
-        formats.push_back(box->textFormat());
-        QAbstractButton* button = box->button(answer_);
-        if (button == nullptr) button = box->buttons().first();
-        button->click();
-      }
-    });
-    timer_.start();
-  }
-  void clear() {
-    texts.clear();
-    formats.clear();
-  }
-  std::vector<std::string> texts;
-  std::vector<Qt::TextFormat> formats;
-
- private:
-  QMessageBox::StandardButton answer_;
-  QTimer timer_;
-};
 
 // A wave that is loud in its first half and silent in its second: a 441 Hz square of 20000.
 std::vector<std::int16_t> LoudThenSilent(std::size_t frames, std::uint16_t channels) {
