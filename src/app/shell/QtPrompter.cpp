@@ -1,80 +1,19 @@
 #include "app/shell/QtPrompter.h"
 
+#include "app/widgets/PlainMessageBox.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace davuvi::app {
-namespace {
-
-QString FromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QMessageBox::Icon QtIcon(Icon icon) {
-  switch (icon) {
-    case Icon::Information:
-      return QMessageBox::Information;
-    case Icon::Exclamation:
-      return QMessageBox::Warning;
-    case Icon::Error:
-      return QMessageBox::Critical;
-    case Icon::Question:
-      return QMessageBox::Question;
-    case Icon::None:
-      break;
-  }
-  return QMessageBox::NoIcon;
-}
-
-}  // namespace
 
 void QtPrompter::showMessage(std::string_view text, std::string_view caption, Icon icon) {
-  QMessageBox box(QtIcon(icon), FromView(caption), FromView(text), QMessageBox::Ok, parent_);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+  ShowPlainMessage(parent_, text, caption, icon);
 }
 
 Answer QtPrompter::ask(std::string_view text, std::string_view caption, Buttons buttons,
                        Icon icon) {
-  QMessageBox box(QtIcon(icon), FromView(caption), FromView(text), QMessageBox::NoButton, parent_);
-  box.setTextFormat(Qt::PlainText);
-  QAbstractButton* yesAll = nullptr;
-  switch (buttons) {
-    case Buttons::Ok:
-      box.setStandardButtons(QMessageBox::Ok);
-      break;
-    case Buttons::OkCancel:
-      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-      break;
-    case Buttons::YesNo:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-      break;
-    case Buttons::YesNoCancel:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-      break;
-    case Buttons::RetryCancel:
-      box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
-      break;
-    case Buttons::YesNoAllCancel:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-      yesAll = box.addButton(QStringLiteral("Yes, all"), QMessageBox::YesRole);
-      break;
-  }
-  box.exec();
-  if (yesAll != nullptr && box.clickedButton() == yesAll) return Answer::YesAll;
-  switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Ok:
-      return Answer::Ok;
-    case QMessageBox::Yes:
-      return Answer::Yes;
-    case QMessageBox::No:
-      return Answer::No;
-    case QMessageBox::Retry:
-      return Answer::Retry;
-    default:
-      return Answer::Cancel;
-  }
+  return AskPlain(parent_, text, caption, buttons, icon);
 }
 
 std::optional<std::filesystem::path> QtPrompter::chooseSavePath(std::string_view suggestedName) {
@@ -92,11 +31,8 @@ std::optional<std::filesystem::path> QtPrompter::chooseSavePath(std::string_view
 namespace davuvi::app {
 
 void QtPrompter::showNotice(std::string_view text, std::string_view caption) {
-  auto* box =
-      new QMessageBox(QMessageBox::Information,
-                      QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                      QMessageBox::Ok, parent_);
+  auto* box = new QMessageBox(QMessageBox::Information, FromView(caption), FromView(text),
+                              QMessageBox::Ok, parent_);
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
