@@ -211,12 +211,8 @@ void VirtualSampler::StartVoice(int key, int velocity, int channel) {
     table_.freeSlot(slot);
     return;
   }
-  EngineCommand command;
-  command.kind = EngineCommandKind::StartVoice;
-  command.frame = commandFrame();
-  command.slot = static_cast<std::int16_t>(slot);
+  EngineCommand command = voiceCommand(EngineCommandKind::StartVoice, slot, voice);
   command.channel = static_cast<std::int8_t>(channel);
-  command.serial = voice.serial;
   command.sample = sound;
   command.step = StepOfFrequency(frequency);
   const double level = voiceLevel(voice);
@@ -242,15 +238,21 @@ void VirtualSampler::StartVoice(int key, int velocity, int channel) {
     channelMeter.store(meter, std::memory_order_relaxed);
 }
 
+EngineCommand VirtualSampler::voiceCommand(EngineCommandKind kind, int slot,
+                                           const VoiceRecord& voice) const {
+  EngineCommand command;
+  command.kind = kind;
+  command.frame = commandFrame();
+  command.slot = static_cast<std::int16_t>(slot);
+  command.serial = voice.serial;
+  return command;
+}
+
 void VirtualSampler::StopVoice(int slot) {
   const VoiceRecord& voice = voices_[static_cast<std::size_t>(slot)];
   if (!voice.taken) return;
   if (voice.active) {
-    EngineCommand command;
-    command.kind = EngineCommandKind::StopVoice;
-    command.frame = commandFrame();
-    command.slot = static_cast<std::int16_t>(slot);
-    command.serial = voice.serial;
+    EngineCommand command = voiceCommand(EngineCommandKind::StopVoice, slot, voice);
     post(command);
   }
   freeVoice(slot);
@@ -332,11 +334,7 @@ void VirtualSampler::release(int slot, std::uint32_t nowTick) {
   if (durationMs < 100) steps = 2;
   const double stepMs = std::trunc(durationMs / steps);
 
-  EngineCommand command;
-  command.kind = EngineCommandKind::ReleaseVoice;
-  command.frame = commandFrame();
-  command.slot = static_cast<std::int16_t>(slot);
-  command.serial = voice.serial;
+  EngineCommand command = voiceCommand(EngineCommandKind::ReleaseVoice, slot, voice);
   command.releaseSteps = steps;
   command.releaseStepFrames = static_cast<std::int64_t>(stepMs * kSampleRate / 1000.0);
   post(command);
@@ -356,11 +354,7 @@ void VirtualSampler::SamplerPitchWheelChanged(int channel) {
            " frequency adjustment by pitchwheel ignored, total frequency too high");
       continue;
     }
-    EngineCommand command;
-    command.kind = EngineCommandKind::VoicePitch;
-    command.frame = commandFrame();
-    command.slot = static_cast<std::int16_t>(slot);
-    command.serial = voice.serial;
+    EngineCommand command = voiceCommand(EngineCommandKind::VoicePitch, slot, voice);
     command.step = StepOfFrequency(frequency);
     post(command);
   }
@@ -373,11 +367,7 @@ void VirtualSampler::SamplerVolumeChanged(int channel) {
   for (int slot = 0; slot < kVoiceSlots; ++slot) {
     const VoiceRecord& voice = voices_[static_cast<std::size_t>(slot)];
     if (!voice.taken || !voice.active || voice.channel != channel) continue;
-    EngineCommand command;
-    command.kind = EngineCommandKind::VoiceLevel;
-    command.frame = commandFrame();
-    command.slot = static_cast<std::int16_t>(slot);
-    command.serial = voice.serial;
+    EngineCommand command = voiceCommand(EngineCommandKind::VoiceLevel, slot, voice);
     command.level = static_cast<float>(voiceLevel(voice));
     post(command);
   }
@@ -390,11 +380,7 @@ void VirtualSampler::SamplerPanChanged(int channel) {
   for (int slot = 0; slot < kVoiceSlots; ++slot) {
     const VoiceRecord& voice = voices_[static_cast<std::size_t>(slot)];
     if (!voice.taken || !voice.active || voice.channel != channel) continue;
-    EngineCommand command;
-    command.kind = EngineCommandKind::VoicePan;
-    command.frame = commandFrame();
-    command.slot = static_cast<std::int16_t>(slot);
-    command.serial = voice.serial;
+    EngineCommand command = voiceCommand(EngineCommandKind::VoicePan, slot, voice);
     panGains(voice, command.panLeft, command.panRight);
     post(command);
   }

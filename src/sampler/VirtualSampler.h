@@ -109,6 +109,8 @@ class VirtualSampler final : public SamplerOutput {
   void release(int slot, std::uint32_t nowTick);
   std::int64_t commandFrame() const;
   void post(const EngineCommand& command);
+  // A command for the voice in slot, stamped for now.
+  EngineCommand voiceCommand(EngineCommandKind kind, int slot, const VoiceRecord& voice) const;
   void warn(const std::string& text);
   double pitchFactor(int channel) const;
   double voiceLevel(const VoiceRecord& voice) const;
