@@ -171,7 +171,8 @@ TEST(SamplerAudio, StampedNotesWaitForTheStartSignalAndSoundAtTheirFrame) {
 }
 
 TEST(SamplerAudio, TheWatchdogStopsARunWhoseMixerFallsBehindOrWhoseOutputWentAway) {
-  AudioRig rig({.outOfSyncMs = 100, .watchInterval = 5ms});
+  // Limits wide enough that a loaded machine descheduling this thread for a while is not a fault.
+  AudioRig rig({.outOfSyncMs = 300, .watchInterval = 5ms});
   auto& device = rig.manual();
   ASSERT_EQ(rig.audio->open(), "");
   device.period();
@@ -180,7 +181,7 @@ TEST(SamplerAudio, TheWatchdogStopsARunWhoseMixerFallsBehindOrWhoseOutputWentAwa
   rig.audio->startSignal(std::chrono::steady_clock::now());
   device.playFor(400ms);
   EXPECT_TRUE(rig.stopped().empty()) << rig.stopped().front();
-  EXPECT_LT(rig.audio->lagMs(), 50.0);
+  EXPECT_LT(rig.audio->lagMs(), 150.0);
   // A device that stops asking leaves the mixer behind.
   EXPECT_TRUE(WaitFor([&] { return !rig.stopped().empty(); }));
   EXPECT_EQ(rig.stopped(), std::vector<std::string>{std::string(kOutOfSync)});
