@@ -306,6 +306,10 @@ TEST(MainWindow, RecordTakesMidiInputIntoTheCursorTrack) {
   EXPECT_EQ(track[0].data1, 60);
   EXPECT_EQ(window.statusText(), QStringLiteral("Ready."));
   EXPECT_FALSE(window.action(Command::Record)->isChecked());
+  // One Undo takes the whole take back.
+  EXPECT_EQ(window.action(Command::Undo)->text(), QStringLiteral("&Undo Record"));
+  window.action(Command::Undo)->trigger();
+  EXPECT_EQ(track.eventCount(), 0);
   rig.program->state()->song->songModified = false;
 }
 
