@@ -288,6 +288,14 @@ void MainWindow::connectPlayer() {
           case AfterStopAction::PlayAgain:
             play();
             break;
+          // An edit dialog's test has ended: its change is taken back.
+          case AfterStopAction::Undo:
+            runEditCommand(Command::Undo);
+            break;
+          case AfterStopAction::UndoAndRewind:
+            runEditCommand(Command::Undo);
+            rewind();
+            break;
           default:
             break;
         }

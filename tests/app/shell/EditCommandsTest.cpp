@@ -207,6 +207,16 @@ TEST(EditCommands, MenuAndContextMenuGreyWhatCannotRunNow) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.state().player->isPlaying(); }, 10000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return rig.action(Command::Undo)->isEnabled(); }));
   EXPECT_EQ(UndoText(rig), QStringLiteral("&Undo Delete"));
+
+  // A run told to undo when it stops (an edit dialog's test) takes the level back and rewinds.
+  rig.view().setCursor(0, 1);
+  rig.action(Command::Play)->trigger();
+  ASSERT_TRUE(rig.state().player->isPlaying());
+  rig.state().player->setAfterStop(AfterStopAction::UndoAndRewind);
+  rig.window().stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.view().cursorMeasure() == 0; }, 10000));
+  EXPECT_EQ(rig.song().track(0).eventCount(), 4);
+  EXPECT_FALSE(rig.action(Command::Undo)->isEnabled());
 }
 
 TEST(EditCommands, TrackCommandsAndTheSplitOfAFormat0File) {
