@@ -13,9 +13,10 @@ namespace davuvi {
 namespace {
 
 // A directory only this process uses, so two running copies never share snapshot files.
-std::filesystem::path MakePrivateDirectory() {
+std::filesystem::path MakePrivateDirectory(const std::filesystem::path& parent) {
   std::error_code error;
-  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  const std::filesystem::path base =
+      parent.empty() ? std::filesystem::temp_directory_path(error) : parent;
   if (error) return {};
   std::string pattern = (base / "davuvi-undo-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return {};
@@ -54,8 +55,12 @@ void KeepFileState(Song& restored, const Song& current) {
 
 }  // namespace
 
-UndoStack::UndoStack(Song& song, const Settings& settings, UndoListener* listener)
-    : song_(song), settings_(settings), listener_(listener), directory_(MakePrivateDirectory()) {}
+UndoStack::UndoStack(Song& song, const Settings& settings, UndoListener* listener,
+                     const std::filesystem::path& parent)
+    : song_(song),
+      settings_(settings),
+      listener_(listener),
+      directory_(MakePrivateDirectory(parent)) {}
 
 UndoStack::~UndoStack() {
   for (const Level& level : levels_) {

@@ -48,8 +48,10 @@ struct UndoOutcome {
 class UndoStack final : public UndoRecorder {
  public:
   // song is the Song every level keeps and every undo restores; the sound-effect setting is read
-  // at each undo. The directory for the files is made here.
-  UndoStack(Song& song, const Settings& settings, UndoListener* listener = nullptr);
+  // at each undo. The directory for the files is made here, inside parent (the system's
+  // temporary directory when empty).
+  UndoStack(Song& song, const Settings& settings, UndoListener* listener = nullptr,
+            const std::filesystem::path& parent = {});
   // Deletes every snapshot file and the directory.
   ~UndoStack() override;
   UndoStack(const UndoStack&) = delete;

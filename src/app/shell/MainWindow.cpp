@@ -17,6 +17,7 @@
 #include "app/tools/OutputMonitorWindow.h"
 #include "app/trackview/TrackView.h"
 #include "app/waveeditor/WaveEditorWindows.h"
+#include "edit/UndoStack.h"
 #include "playback/PlayRange.h"
 #include "playback/PlayerClock.h"
 
@@ -114,9 +115,51 @@ std::optional<MenuCommand> MenuCommandOf(Command command) {
       return MenuCommand::SelectToBottom;
     case Command::SelectNone:
       return MenuCommand::SelectNone;
+    case Command::Cut:
+      return MenuCommand::Cut;
+    case Command::Copy:
+      return MenuCommand::Copy;
+    case Command::Delete:
+      return MenuCommand::Delete;
+    case Command::Insert:
+      return MenuCommand::Insert;
+    case Command::DeleteDoubles:
+      return MenuCommand::DeleteDoubles;
+    case Command::SplitChannels:
+      return MenuCommand::SplitChannels;
+    case Command::InsertTrack:
+      return MenuCommand::InsertTrack;
+    case Command::DeleteTrack:
+      return MenuCommand::DeleteTrack;
     default:
       return std::nullopt;
   }
+}
+
+// The context menu's items are the window's commands of the same name.
+std::optional<Command> WindowCommandOf(TrackView::Command command) {
+  using V = TrackView::Command;
+  static const std::map<V, Command> kCommands = {
+      {V::Undo, Command::Undo},
+      {V::Cut, Command::Cut},
+      {V::Copy, Command::Copy},
+      {V::Paste, Command::Paste},
+      {V::SetControllerEvents, Command::SetControllerEvents},
+      {V::DeleteDoubles, Command::DeleteDoubles},
+      {V::Volume, Command::Volume},
+      {V::ControllerValue, Command::ControllerValue},
+      {V::Quantize, Command::Quantize},
+      {V::Pitch, Command::Pitch},
+      {V::Move, Command::Move},
+      {V::Notelength, Command::Notelength},
+      {V::Channel, Command::Channel},
+      {V::SplitChannels, Command::SplitChannels},
+      {V::InsertTrack, Command::InsertTrack},
+      {V::DeleteTrack, Command::DeleteTrack},
+  };
+  const auto found = kCommands.find(command);
+  if (found == kCommands.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace
@@ -151,7 +194,9 @@ MainWindow::MainWindow(ProgramState& state, WindowPrompter& prompter, QWidget* p
   showStatus(QString::fromLatin1(kReady));
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  state_.edit.changed = nullptr;
+}
 
 void MainWindow::createActions() {
   for (const CommandInfo& info : AllCommands()) {
@@ -243,6 +288,14 @@ void MainWindow::connectPlayer() {
           case AfterStopAction::PlayAgain:
             play();
             break;
+          // An edit dialog's test has ended: its change is taken back.
+          case AfterStopAction::Undo:
+            runEditCommand(Command::Undo);
+            break;
+          case AfterStopAction::UndoAndRewind:
+            runEditCommand(Command::Undo);
+            rewind();
+            break;
           default:
             break;
         }
@@ -254,8 +307,9 @@ void MainWindow::createTrackView() {
   trackView_ = new TrackView(this);
   trackView_->setObjectName(QStringLiteral("trackView"));
   setCentralWidget(trackView_);
-  trackView_->setSong(state_.song.get());
-  trackView_->songReplaced();
+  // A drop goes through the program's undo stack and clipboard.
+  trackView_->setSong(state_.song.get(), &state_.edit.undo(), &state_.edit.clipboard());
+  state_.edit.changed = [this] { updateCommands(); };
   // The play position comes from song time, read at the screen's rate.
   trackView_->setPositionSource([this]() -> std::optional<std::uint32_t> {
     if (!state_.player->isPlaying()) return std::nullopt;
@@ -273,6 +327,11 @@ void MainWindow::createTrackView() {
   });
   connect(trackView_, &TrackView::commandRequested, this,
           [this](TrackView::Command command) { runTrackViewCommand(static_cast<int>(command)); });
+  // The context menu greys what the window greys.
+  trackView_->setCommandState([this](TrackView::Command command) {
+    const std::optional<Command> same = WindowCommandOf(command);
+    return same && action(*same)->isEnabled();
+  });
 }
 
 void MainWindow::showNewSong() {
@@ -285,31 +344,9 @@ void MainWindow::showNewSong() {
 }
 
 void MainWindow::runTrackViewCommand(int command) {
-  // The context menu's items are the window's commands of the same name.
-  using V = TrackView::Command;
-  static const std::map<V, Command> kCommands = {
-      {V::Undo, Command::Undo},
-      {V::Cut, Command::Cut},
-      {V::Copy, Command::Copy},
-      {V::Paste, Command::Paste},
-      {V::SetControllerEvents, Command::SetControllerEvents},
-      {V::DeleteDoubles, Command::DeleteDoubles},
-      {V::Volume, Command::Volume},
-      {V::ControllerValue, Command::ControllerValue},
-      {V::Quantize, Command::Quantize},
-      {V::Pitch, Command::Pitch},
-      {V::Move, Command::Move},
-      {V::Notelength, Command::Notelength},
-      {V::Channel, Command::Channel},
-      {V::SplitChannels, Command::SplitChannels},
-      {V::InsertTrack, Command::InsertTrack},
-      {V::DeleteTrack, Command::DeleteTrack},
-  };
-  const auto found = kCommands.find(static_cast<V>(command));
-  if (found == kCommands.end()) return;
   // Only what the menu offers now is carried out.
-  QAction* menuAction = action(found->second);
-  if (menuAction->isEnabled()) menuAction->trigger();
+  const std::optional<Command> same = WindowCommandOf(static_cast<TrackView::Command>(command));
+  if (same && action(*same)->isEnabled()) action(*same)->trigger();
 }
 
 void MainWindow::trigger(Command command) {
@@ -386,17 +423,15 @@ void MainWindow::trigger(Command command) {
       showAbout();
       break;
     default:
+      runEditCommand(command);
       break;
   }
 }
 
 void MainWindow::updateCommands() {
   const bool playing = state_.player->isPlaying();
-  menuState_ = ComputeEditMenuState({.playing = playing,
-                                     .recording = playing && recordingRun_,
-                                     .undoLabel = {},
-                                     .undoAvailable = false,
-                                     .clipboardFilled = false});
+  menuState_ = ComputeEditMenuState(playing, playing && recordingRun_, state_.edit.undo(),
+                                    state_.edit.clipboard());
   for (const CommandInfo& info : AllCommands()) {
     if (info.later) continue;
     if (const auto menuCommand = MenuCommandOf(info.command))
@@ -478,7 +513,11 @@ bool MainWindow::startRun(int kind) {
   recordTrack_ = trackView_->cursorTrack();
   request.recordTrack = recordTrack_;
   recordingRun_ = request.kind == RunKind::Record;
-  if (recordingRun_) state_.updateInputSettings(recordTrack_);
+  if (recordingRun_) {
+    state_.updateInputSettings(recordTrack_);
+    // One Undo takes the whole take back.
+    state_.edit.undo().record_undo(kRecordLabel);
+  }
   const bool started = state_.player->start(request, PlayerSettingsFrom(state_.settings),
                                             std::make_unique<SteadyPlayerClock>(),
                                             recordingRun_ ? state_.recording.get() : nullptr);

@@ -106,6 +106,17 @@ class MainWindow : public QMainWindow {
   void showAbout();
   bool startRun(int kind);
   void runTrackViewCommand(int command);
+  // The Edit menu's commands on the Song (MainWindowEdit.cpp).
+  void runEditCommand(Command command);
+  void undoEdit();
+  void copyOrCut(bool cut);
+  void paste();
+  void deleteOrInsertMeasures(bool insert);
+  void deleteDoubles();
+  void splitChannels();
+  void insertOrDeleteTrack(bool insert);
+  // The Song changed in tracks first..last from tick on: the view follows, the title shows it.
+  void songEdited(std::uint32_t tick, int firstTrack, int lastTrack);
 
   ProgramState& state_;
   WindowPrompter& prompter_;

@@ -41,6 +41,7 @@ QString DroppedSong(const QMimeData* data) {
 bool MainWindow::newSong() {
   if (state_.player->isPlaying()) return false;
   if (!NewSong(*state_.song, prompter_)) return false;
+  state_.edit.undo().clear_undo();
   showNewSong();
   updateTitle();
   showStatus(QStringLiteral("Ready."));
@@ -69,9 +70,14 @@ bool MainWindow::openFile(const QString& path) {
     showNewSong();
     return false;
   }
+  state_.edit.undo().clear_undo();
   showNewSong();
   addRecentFile(QFileInfo(path).absoluteFilePath());
   updateTitle();
+  // A file of one track is split by channel once it shows.
+  if (read.actions.splitChannels)
+    QMetaObject::invokeMethod(
+        this, [this] { trigger(Command::SplitChannels); }, Qt::QueuedConnection);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/shell/EditSession.h"
 #include "app/shell/PlayerBridge.h"
 #include "core/Settings.h"
 #include "platform/LadspaPlugins.h"
@@ -56,6 +57,8 @@ class ProgramState {
   WaveTempFolder waveTemp{std::filesystem::path(temporaryFolder.path().toStdString())};
   WaveCopyBuffer waveCopyBuffer{SystemWaveFiles(), waveTemp.file(kCopyBufferName)};
   LadspaCatalogue plugins;
+  // The undo stack (its files in the temporary folder) and the MIDI clipboard.
+  EditSession edit{*song, settings, std::filesystem::path(temporaryFolder.path().toStdString())};
 
   MidiSystem* midi = nullptr;               // the devices the program chooses from
   std::unique_ptr<MidiOutputPort> midiOut;  // null: no MIDI output device

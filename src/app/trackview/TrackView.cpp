@@ -615,7 +615,7 @@ QMenu* TrackView::createContextMenu(QWidget* parent) {
   const EditMenuState state = ComputeEditMenuState(input);
   const auto command = [&](const QString& text, Command c, MenuCommand menuCommand) {
     QAction* action = menu->addAction(text);
-    action->setEnabled(state.isEnabled(menuCommand));
+    action->setEnabled(state.isEnabled(menuCommand) && (!commandOffered_ || commandOffered_(c)));
     connect(action, &QAction::triggered, this, [this, c] { Q_EMIT commandRequested(c); });
   };
   const auto selectionCommand = [&](const QString& text, void (TrackView::*slot)(),

@@ -106,6 +106,10 @@ class TrackView : public QAbstractScrollArea {
   void paintView(QPainter& painter) const;
   // The context menu as a right click shows it; the caller owns it.
   QMenu* createContextMenu(QWidget* parent);
+  // Whether the window offers a command now: the context menu greys what the window greys.
+  void setCommandState(std::function<bool(Command)> offered) {
+    commandOffered_ = std::move(offered);
+  }
   // The hover popup's text, empty while it is hidden.
   QString hoverPopupText() const;
 
@@ -179,6 +183,7 @@ class TrackView : public QAbstractScrollArea {
   bool playing_ = false;
   std::optional<std::uint32_t> playTick_;
   std::function<std::optional<std::uint32_t>()> positionSource_;
+  std::function<bool(Command)> commandOffered_;
   QTimer positionTimer_;
   QTimer hoverTimer_;
   QTimer autoScrollTimer_;

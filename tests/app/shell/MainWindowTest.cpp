@@ -125,14 +125,16 @@ TEST(MainWindow, EveryCommandHasItsAcceleratorAndHintAndLaterWindowsAreGreyed) {
       {Command::Pitch, "Ctrl+P", "Transpose notes", false},
       {Command::Move, "Ctrl+M", "Move midi events in time", false},
       {Command::Notelength, "Ctrl+E", "Change the length of notes", false},
-      {Command::Channel, "Ctrl+G", "Change the MIDI channel of events", false},
+      {Command::Channel, "Ctrl+G", "Change midi channel of channel events.", false},
       {Command::SetControllerEvents, "Ctrl+J", "Spread controller events over a range", false},
-      {Command::DeleteDoubles, "Ctrl+D", "Delete double controllers and note ons.", false},
-      {Command::InsertTrack, "Ctrl+T", "Insert an empty track at the cursor", false},
-      {Command::DeleteTrack, "Ctrl+Y", "Delete the cursor track", false},
-      {Command::Cut, "Ctrl+X", "Remove midi events and put them into the clipboard", false},
-      {Command::Copy, "Ctrl+C", "Copy midi events into the clipboard", false},
-      {Command::Paste, "Ctrl+V", "Insert the clipboard's midi events at the cursor", false},
+      {Command::DeleteDoubles, "Ctrl+D", "Delete double controllers and note ons.", true},
+      {Command::InsertTrack, "Ctrl+T",
+       "Move tracks including cursor track downward and empty cursor track.", true},
+      {Command::DeleteTrack, "Ctrl+Y", "Delete current track.", true},
+      {Command::Cut, "Ctrl+X", "Remove midi events and put them into the clipboard", true},
+      {Command::Copy, "Ctrl+C", "Copy midi events into the clipboard", true},
+      {Command::Paste, "Ctrl+V", "Insert the clipboard's midi events at the cursor",
+       false},                                                   // greyed: the clipboard is empty
       {Command::Undo, "Ctrl+Z", "Undo the last change", false},  // greyed: nothing to undo
       {Command::SelectAll, "Ctrl+A", "Select every track and measure that holds events", true},
       {Command::SelectToRightEnd, "Ctrl+R", "Extend the selection to the last event of its tracks",
@@ -140,8 +142,8 @@ TEST(MainWindow, EveryCommandHasItsAcceleratorAndHintAndLaterWindowsAreGreyed) {
       {Command::SelectToBottom, "Ctrl+B", "Extend the selection down to the last track with events",
        false},
       {Command::SelectNone, "Esc", "Release the selection", false},
-      {Command::Delete, "Del", "Delete and move up midi events.", false},
-      {Command::Insert, "Ins", "Insert empty measures at the cursor", false},
+      {Command::Delete, "Del", "Delete and move up midi events.", true},
+      {Command::Insert, "Ins", "Insert free space.", true},
       {Command::New, "Ctrl+N", "Create a new song", true},
       {Command::Open, "Ctrl+O", "Open an existing MIDI or karaoke file", true},
       {Command::Save, "Ctrl+S", "Save the song", true},
@@ -304,6 +306,10 @@ TEST(MainWindow, RecordTakesMidiInputIntoTheCursorTrack) {
   EXPECT_EQ(track[0].data1, 60);
   EXPECT_EQ(window.statusText(), QStringLiteral("Ready."));
   EXPECT_FALSE(window.action(Command::Record)->isChecked());
+  // One Undo takes the whole take back.
+  EXPECT_EQ(window.action(Command::Undo)->text(), QStringLiteral("&Undo Record"));
+  window.action(Command::Undo)->trigger();
+  EXPECT_EQ(track.eventCount(), 0);
   rig.program->state()->song->songModified = false;
 }
 
