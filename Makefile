@@ -91,4 +91,4 @@ fuzz: setup
 	$(foreach target,$(FUZZERS),$(call RUN_FUZZER,$(target)))
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-tsan build-release build-layers build-fuzz
+	rm -rf $(BUILD) build-sanitize build-tsan build-release build-layers build-fuzz build-deb
