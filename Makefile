@@ -17,13 +17,22 @@ build: setup
 	@$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Builds, then renders the sampler demo song through the demo kit made by the build, and shows
-# what the program reads from it.
+# Builds, then opens the program on the sampler demo song beside the demo kit the build made, so
+# that it loads and plays on the Virtual Sampler (RUN_ARGS are passed on: RUN_ARGS="--quit-after
+# 10"). Without a display it renders the song to a .wav file instead and shows what the program
+# reads from it.
 DEMO_KIT = $(BUILD)/data/demokit
+DEMO_SONG = $(DEMO_KIT)/sampler-demo.mid
+RUN_ARGS ?=
 run: build
-	$(CLI) info $(DEMO_KIT)/sampler-demo.mid
-	$(CLI) --set Audio/Headroom=1 render $(DEMO_KIT)/sampler-demo.mid $(BUILD)/sampler-demo.wav --igr $(DEMO_KIT)/demo.igr
-	@echo "Rendered $(BUILD)/sampler-demo.wav"
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "Opening MIDI Davuvi on $(DEMO_SONG)"; \
+	  exec $(BUILD)/src/app/shell/davuvi $(RUN_ARGS) $(DEMO_SONG); \
+	fi; \
+	echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering the demo song to a .wav file instead."; \
+	$(CLI) info $(DEMO_SONG) && \
+	$(CLI) --set Audio/Headroom=1 render $(DEMO_SONG) $(BUILD)/sampler-demo.wav --igr $(DEMO_KIT)/demo.igr && \
+	echo "Rendered $(BUILD)/sampler-demo.wav"
 
 # Builds and runs the whole test suite.
 test: build
@@ -82,4 +91,4 @@ fuzz: setup
 	$(foreach target,$(FUZZERS),$(call RUN_FUZZER,$(target)))
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-tsan build-release build-layers build-fuzz
+	rm -rf $(BUILD) build-sanitize build-tsan build-release build-layers build-fuzz build-deb

@@ -10,8 +10,9 @@ std::filesystem::path FindDataDirectory() {
   std::error_code error;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error && executable.has_parent_path()) {
+    // An absolute data folder given at configuration replaces the prefix.
     const std::filesystem::path installed =
-        executable.parent_path().parent_path() / "share" / "midi-davuvi";
+        executable.parent_path().parent_path() / DAVUVI_INSTALLED_DATA_DIR;
     if (std::filesystem::is_directory(installed, error)) return installed;
   }
   return std::filesystem::path(DAVUVI_SOURCE_DATA_DIR);

@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("MIDI Davuvi"));
   QApplication::setApplicationVersion(QStringLiteral(DAVUVI_VERSION));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/midi-davuvi.svg")));
+  // Lets the desktop match the windows with the installed menu entry and its icon.
+  QApplication::setDesktopFileName(QStringLiteral("midi-davuvi"));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("MIDI Davuvi, a MIDI sequencer"));
