@@ -25,6 +25,7 @@
 #include "app/shell/QtPrompter.h"
 #include "app/shell/StartUp.h"
 #include "platform/CaptureMidiBackend.h"
+#include "platform/NullAudioBackend.h"
 #include "song/Song.h"
 #include "song/WriteSong.h"
 #include "support/ScriptedPrompter.h"
@@ -125,6 +126,12 @@ class FakeMidi : public app::MidiSystem {
     return opened;
   }
   std::string apiDescription() override { return "fake"; }
+  // No sound output unless a test asks for one; then every name makes a silent output.
+  bool sound = false;
+  std::unique_ptr<AudioOutput> makeSoundOutput(std::string_view) override {
+    if (!sound) return nullptr;
+    return std::make_unique<NullAudioBackend>();
+  }
 };
 
 // A program with its own settings and state folders, fake devices and scripted answers.

@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "app/shell/MainWindow.h"
+#include "app/shell/MidiSystem.h"
 #include "app/shell/ProgramState.h"
 #include "app/shell/QtPrompter.h"
 #include "app/shell/SettingsDialog.h"
@@ -42,11 +43,15 @@ void MainWindow::panic() {
 }
 
 void MainWindow::createWaveWindows() {
-  // The wave editor plays through a silent output for now: the program has no sound device of
-  // its own yet (the Virtual Sampler runs silently too), so playback runs and its cursor moves.
+  // The wave editor plays through the kind of output the Virtual Sampler opened; without one it
+  // plays through a silent output, so playback runs and its cursor moves.
   WaveWindowServices services{
       SystemWaveFiles(), state_.waveTemp, state_.waveCopyBuffer, state_.plugins,
-      []() -> std::unique_ptr<AudioOutput> { return std::make_unique<NullAudioBackend>(); }};
+      [this]() -> std::unique_ptr<AudioOutput> {
+        if (state_.midi != nullptr && !state_.soundOutputName.empty())
+          if (auto made = state_.midi->makeSoundOutput(state_.soundOutputName)) return made;
+        return std::make_unique<NullAudioBackend>();
+      }};
   waveWindows_ = std::make_unique<WaveEditorWindows>(std::move(services), this);
 }
 

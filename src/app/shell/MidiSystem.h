@@ -5,11 +5,13 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/CaptureMidiBackend.h"
 #include "platform/MidiBackendTypes.h"
 #include "platform/MidiDevices.h"
+#include "playback/AudioOutput.h"
 #include "playback/MidiPort.h"
 
 namespace davuvi::app {
@@ -23,6 +25,12 @@ class MidiSystem {
   virtual MidiOpenResult<MidiInputPort> openInput(int index, MidiInputCallback callback) = 0;
   // The API the ports belong to ("jack", "alsa"), or "none" with the reasons none could be used.
   virtual std::string apiDescription() = 0;
+  // The Virtual Sampler's sound output of that name ("jack", "pulse", "alsa", "none"), not yet
+  // opened; null when there is none of that name here.
+  virtual std::unique_ptr<AudioOutput> makeSoundOutput(std::string_view name) {
+    (void)name;
+    return nullptr;
+  }
 };
 
 // The system's devices. The API is chosen on first use, once.
@@ -33,6 +41,7 @@ class SystemMidi final : public MidiSystem {
   MidiOpenResult<MidiOutputPort> openOutput(int index) override;
   MidiOpenResult<MidiInputPort> openInput(int index, MidiInputCallback callback) override;
   std::string apiDescription() override;
+  std::unique_ptr<AudioOutput> makeSoundOutput(std::string_view name) override;
 
  private:
   const MidiApiChoice& choice();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/shell/MidiSystem.h"
+#include "platform/SoundOutputs.h"
 
 namespace davuvi::app {
 
@@ -28,6 +29,7 @@ ProgramState::~ProgramState() {
   midiIn.reset();
   player->stopRun();
   player->wait();
+  if (audio) audio->setRunStopper({});
   output.setPort(nullptr);
 }
 
@@ -49,6 +51,30 @@ MidiOpenError ProgramState::reopenMidiOutput() {
   if (!opened.port) return opened.error;
   useMidiOutput(std::move(opened.port));
   return MidiOpenError::None;
+}
+
+std::string ProgramState::openSoundOutput() {
+  if (midi == nullptr) return "no devices";
+  const SoundOutputMaker make = [this](std::string_view name) {
+    return midi->makeSoundOutput(name);
+  };
+  const SoundOutputOpener open = [this](AudioOutput& device) {
+    auto thread = std::make_unique<CAudioThread>(sampler->engine(), device);
+    std::string error = thread->open();
+    if (error.empty()) audio = std::move(thread);
+    return error;
+  };
+  ChosenSoundOutput chosen = ChooseSoundOutput(kSoundOutputOrder, make, open);
+  if (!chosen.output) return chosen.reasons;
+  soundOutput = std::move(chosen.output);
+  soundOutputName = chosen.name;
+  std::filesystem::path songFolder = std::filesystem::current_path();
+  if (!song->fileName.empty()) songFolder = std::filesystem::absolute(song->fileName).parent_path();
+  live = std::make_unique<LiveSampler>(*song, *sampler, *audio, output, samplerStatus, songFolder);
+  player = std::make_unique<Player>(*song, output, &bridge, live.get());
+  // A run the sampler stops (out of sync, an output that went away) stops as a Stop would.
+  audio->setRunStopper([this](std::string_view) { player->stopRun(); });
+  return {};
 }
 
 void ProgramState::updateInputSettings(int cursorTrack) {

@@ -46,9 +46,9 @@ std::filesystem::path StateDirectory() {
 }
 
 std::optional<std::string> OpenSamplerAudioOutput(ProgramState& state) {
-  // This build of the Virtual Sampler has no sound output of its own yet: it runs silently.
-  (void)state;
-  return std::string("no sound output in this build");
+  std::string reasons = state.openSoundOutput();
+  if (reasons.empty()) return std::nullopt;
+  return reasons;
 }
 
 bool OpenMidiOutput(ProgramState& state, const StartUpServices& services,
