@@ -12,10 +12,13 @@ std::optional<std::string> ParseSoundOutputName(std::string_view name) {
   return std::nullopt;
 }
 
-std::unique_ptr<AudioOutput> MakeSoundOutput(std::string_view name, MidiDevices& devices) {
+std::unique_ptr<AudioOutput> MakeSoundOutput(std::string_view name, MidiDevices& devices,
+                                             SoundOutputUse use) {
   if (name == "jack")
     return std::make_unique<JackAudioBackend>(
-        [&devices](std::string* why) { return devices.jackClient(why); });
+        [&devices](std::string* why) { return devices.jackClient(why); },
+        use == SoundOutputUse::Sampler ? JackAudioBackend::kSamplerPorts
+                                       : JackAudioBackend::kWavePorts);
   if (name == "pulse") return std::make_unique<RtAudioBackend>(RtAudioApi::Pulse);
   if (name == "alsa") return std::make_unique<RtAudioBackend>(RtAudioApi::Alsa);
   if (name == "none") return std::make_unique<NullAudioBackend>();

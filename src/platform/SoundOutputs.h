@@ -21,8 +21,13 @@ inline constexpr std::array<std::string_view, 3> kSoundOutputOrder = {"jack", "p
 // "jack", "pulse", "alsa", "none"; nothing for anything else.
 std::optional<std::string> ParseSoundOutputName(std::string_view name);
 
+// Who plays through an output: the sampler, or a wave editor window beside it (on JACK, ports of
+// its own on the same client).
+enum class SoundOutputUse { Sampler, WaveEditor };
+
 // The named output, not yet opened.
-std::unique_ptr<AudioOutput> MakeSoundOutput(std::string_view name, MidiDevices& devices);
+std::unique_ptr<AudioOutput> MakeSoundOutput(std::string_view name, MidiDevices& devices,
+                                             SoundOutputUse use = SoundOutputUse::Sampler);
 
 // Makes the named output, or null when there is none of that name here.
 using SoundOutputMaker = std::function<std::unique_ptr<AudioOutput>(std::string_view name)>;

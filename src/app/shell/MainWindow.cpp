@@ -479,6 +479,7 @@ bool MainWindow::startRun(int kind) {
   request.recordTrack = recordTrack_;
   recordingRun_ = request.kind == RunKind::Record;
   if (recordingRun_) state_.updateInputSettings(recordTrack_);
+  state_.prepareSamplerRun();
   const bool started = state_.player->start(request, PlayerSettingsFrom(state_.settings),
                                             std::make_unique<SteadyPlayerClock>(),
                                             recordingRun_ ? state_.recording.get() : nullptr);

@@ -39,8 +39,9 @@ std::string SystemMidi::apiDescription() {
   return text;
 }
 
-std::unique_ptr<AudioOutput> SystemMidi::makeSoundOutput(std::string_view name) {
-  return MakeSoundOutput(name, devices_);
+std::unique_ptr<AudioOutput> SystemMidi::makeSoundOutput(std::string_view name,
+                                                         SoundOutputUse use) {
+  return MakeSoundOutput(name, devices_, use);
 }
 
 namespace {

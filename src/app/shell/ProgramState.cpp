@@ -56,7 +56,7 @@ MidiOpenError ProgramState::reopenMidiOutput() {
 std::string ProgramState::openSoundOutput() {
   if (midi == nullptr) return "no devices";
   const SoundOutputMaker make = [this](std::string_view name) {
-    return midi->makeSoundOutput(name);
+    return midi->makeSoundOutput(name, SoundOutputUse::Sampler);
   };
   const SoundOutputOpener open = [this](AudioOutput& device) {
     auto thread = std::make_unique<CAudioThread>(sampler->engine(), device);
@@ -68,13 +68,28 @@ std::string ProgramState::openSoundOutput() {
   if (!chosen.output) return chosen.reasons;
   soundOutput = std::move(chosen.output);
   soundOutputName = chosen.name;
-  std::filesystem::path songFolder = std::filesystem::current_path();
-  if (!song->fileName.empty()) songFolder = std::filesystem::absolute(song->fileName).parent_path();
-  live = std::make_unique<LiveSampler>(*song, *sampler, *audio, output, samplerStatus, songFolder);
+  live =
+      std::make_unique<LiveSampler>(*song, *sampler, *audio, output, samplerStatus, songFolder());
   player = std::make_unique<Player>(*song, output, &bridge, live.get());
-  // A run the sampler stops (out of sync, an output that went away) stops as a Stop would.
-  audio->setRunStopper([this](std::string_view) { player->stopRun(); });
+  // A run the sampler stops stops as a Stop would, and the window says why: "Out of sync" in
+  // the status line; an output that went away there and in a message too, as the sampler stays
+  // silent until the emergency sound stopper or the next start opens it again.
+  audio->setRunStopper([this](std::string_view message) {
+    player->stopRun();
+    bridge.status(message);
+    if (message != kOutOfSync) bridge.showMessage(message);
+  });
   return {};
+}
+
+std::filesystem::path ProgramState::songFolder() const {
+  std::error_code error;
+  if (song->filePath.empty()) return std::filesystem::current_path(error);
+  return std::filesystem::absolute(song->filePath, error).parent_path();
+}
+
+void ProgramState::prepareSamplerRun() {
+  if (live) live->setSongDirectory(songFolder());
 }
 
 void ProgramState::updateInputSettings(int cursorTrack) {

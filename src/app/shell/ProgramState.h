@@ -82,6 +82,10 @@ class ProgramState {
   // system makes that opens, and gives the player the live sampler that plays through it. Before
   // any run. Returns empty, or why the program runs without sampler sound.
   std::string openSoundOutput();
+  // The folder of the song open now (the working folder for a song without a file name).
+  std::filesystem::path songFolder() const;
+  // Before a run: the live sampler finds the song's WaveOn files in the song's folder.
+  void prepareSamplerRun();
   // What MIDI input is taken with; read by the input device's thread.
   void updateInputSettings(int cursorTrack);
   // The callback the input device is opened with.

@@ -148,7 +148,12 @@ void RouteToSamplerOutOfTheBox(ProgramState& state, Prompter& prompter) {
     }
   }
   state.applySamplerRouting();
-  if (state.sampler->content().contentLoaded()) state.sampler->content().UpdateSamplerContent();
+  if (state.sampler->content().contentLoaded()) {
+    // The update loads the samples of the channels as the sampler sees them now (programs and
+    // routing); the content alone would load those of the last view taken, which is none.
+    EventOutput::Hold hold(state.output);
+    state.sampler->voices().UpdateSamplerContent();
+  }
 }
 
 QString CommandLineFile(const QString& argument) {
