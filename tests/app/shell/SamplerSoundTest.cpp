@@ -169,5 +169,24 @@ TEST(SamplerSound, TheEmergencySoundStopperReopensTheSoundOutputAndStopsEveryVoi
   rig.exit();
 }
 
+TEST(SamplerSound, ARunFindsTheWaveOnFilesBesideTheSongOpened) {
+  SoundRig rig;
+  ASSERT_TRUE(rig.start());
+  const std::filesystem::path folder = rig.path("songs");
+  std::filesystem::create_directories(folder);
+  WriteBytes(folder / "w.wav", WavImage(2, Ramp(4410, 2)));
+  Song song;
+  song.InsertTempo(0, 600.0);
+  song.track(0).insertSorted(MakeWaveOnEvent(0, 0, "w.wav", 100, 1.0, 0xFFFFFFFF));
+  song.track(0).insertSorted(MakeChannelEvent(120, 0x90, 60, 100, 60));
+  const std::vector<std::uint8_t> bytes = EncodeSong(song);
+  WriteBytes(folder / "waves.mid", bytes);
+  ASSERT_TRUE(rig.window().openFile(QString::fromStdString((folder / "waves.mid").string())));
+  rig.window().play();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.state().player->isPlaying(); }, 10000));
+  EXPECT_EQ(rig.state().live->streams().size(), 1u);
+  rig.exit();
+}
+
 }  // namespace
 }  // namespace davuvi::testing
