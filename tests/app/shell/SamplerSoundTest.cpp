@@ -95,6 +95,11 @@ TEST(SamplerSound, AWaveWindowPlaysThroughAnOutputOfItsOwnBesideTheSampler) {
   EXPECT_EQ(rig.window().statusText(), QStringLiteral("Ready."));
   wave.stopPlayback();
   EXPECT_TRUE(rig.state().audio->isOpen());
+  // Nothing else plays: the window plays alone.
+  wave.togglePlayback();
+  ASSERT_EQ(rig.midi.waveOutputs.size(), 2u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rig.midi.waveOutputs[1]->loudest.load() > 0; }, 5000));
+  wave.stopPlayback();
 
   // An output that refuses a second stream: the window says why, the sampler plays on.
   rig.midi.waveRefusal = "Device or resource busy";
