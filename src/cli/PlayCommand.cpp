@@ -15,6 +15,7 @@
 #include "cli/SoundOutput.h"
 #include "platform/CaptureMidiBackend.h"
 #include "platform/MidiDevices.h"
+#include "platform/SoundOutputs.h"
 #include "playback/EventOutput.h"
 #include "playback/Player.h"
 #include "playback/PlayerClock.h"
@@ -202,7 +203,7 @@ int RunPlay(const CommandArguments& arguments, CommandContext& context) {
     passes = *count;
   }
   if (const std::string* audio = arguments.value("--audio")) {
-    if (!ParseAudioName(*audio))
+    if (!ParseSoundOutputName(*audio))
       return UsageError("--audio takes pulse, alsa, jack or none, not '" + *audio + "'",
                         &PlayCommand());
   }

@@ -4,18 +4,10 @@
 #include <thread>
 
 #include "cli/CliSupport.h"
-#include "platform/JackAudioBackend.h"
-#include "platform/NullAudioBackend.h"
-#include "platform/RtAudioBackend.h"
+#include "platform/SoundOutputs.h"
 #include "playback/EventOutput.h"
 
 namespace davuvi::cli {
-
-std::optional<std::string> ParseAudioName(std::string_view name) {
-  for (const std::string_view known : {"jack", "pulse", "alsa", "none"})
-    if (name == known) return std::string(name);
-  return std::nullopt;
-}
 
 LivePlaySampler::LivePlaySampler(const Song& song, const std::filesystem::path& songPath,
                                  EventOutput& output, MidiDevices& devices,
@@ -33,20 +25,28 @@ LivePlaySampler::LivePlaySampler(const Song& song, const std::filesystem::path& 
   sampler_.voices().UpdateSamplerContent();
   sampler_.voices().setSynchronousContent(false);
 
-  std::string reasons;
-  bool opened = false;
-  if (audio != nullptr) {
-    opened = tryOpen(*audio, devices, &reasons);
-  } else {
-    for (const std::string_view name : {"jack", "pulse", "alsa"})
-      if ((opened = tryOpen(name, devices, &reasons))) break;
-  }
-  if (!opened) {
+  const SoundOutputMaker make = [&devices](std::string_view name) {
+    return MakeSoundOutput(name, devices);
+  };
+  const SoundOutputOpener open = [this](AudioOutput& device) {
+    auto thread = std::make_unique<CAudioThread>(sampler_.engine(), device);
+    std::string error = thread->open();
+    if (error.empty()) audio_ = std::move(thread);
+    return error;
+  };
+  const std::string_view named[] = {audio != nullptr ? std::string_view(*audio) : ""};
+  ChosenSoundOutput chosen =
+      ChooseSoundOutput(audio != nullptr ? std::span<const std::string_view>(named)
+                                         : std::span<const std::string_view>(kSoundOutputOrder),
+                        make, open);
+  if (!chosen.output) {
     if (audio == nullptr || *audio != "none")
-      PrintError("The Virtual Sampler has no sound output (" + reasons +
+      PrintError("The Virtual Sampler has no sound output (" + chosen.reasons +
                  "); the song plays without sampler sound.");
-    tryOpen("none", devices, &reasons);
+    const std::string_view none[] = {"none"};
+    chosen = ChooseSoundOutput(none, make, open);
   }
+  device_ = std::move(chosen.output);
   live_ = std::make_unique<LiveSampler>(song, sampler_, *audio_, output_, status_,
                                         std::filesystem::absolute(songPath).parent_path());
 }
@@ -56,29 +56,6 @@ LivePlaySampler::~LivePlaySampler() {
   audio_.reset();
   device_.reset();
   output_.setSampler(nullptr);
-}
-
-bool LivePlaySampler::tryOpen(std::string_view name, MidiDevices& devices, std::string* reason) {
-  std::unique_ptr<AudioOutput> device;
-  if (name == "jack")
-    device = std::make_unique<JackAudioBackend>(
-        [&devices](std::string* why) { return devices.jackClient(why); });
-  else if (name == "pulse")
-    device = std::make_unique<RtAudioBackend>(RtAudioApi::Pulse);
-  else if (name == "alsa")
-    device = std::make_unique<RtAudioBackend>(RtAudioApi::Alsa);
-  else
-    device = std::make_unique<NullAudioBackend>();
-  auto audio = std::make_unique<CAudioThread>(sampler_.engine(), *device);
-  const std::string error = audio->open();
-  if (!error.empty()) {
-    if (!reason->empty()) *reason += "; ";
-    *reason += std::string(name) + ": " + error;
-    return false;
-  }
-  device_ = std::move(device);
-  audio_ = std::move(audio);
-  return true;
 }
 
 std::string LivePlaySampler::description() const {

@@ -20,9 +20,6 @@
 
 namespace davuvi::cli {
 
-// "jack", "pulse", "alsa", "none"; nothing for anything else.
-std::optional<std::string> ParseAudioName(std::string_view name);
-
 class LivePlaySampler {
  public:
   // audio: the --audio value, or null to try JACK, PulseAudio and ALSA in turn.
@@ -45,8 +42,6 @@ class LivePlaySampler {
   void waitForVoices(std::chrono::milliseconds patience);
 
  private:
-  bool tryOpen(std::string_view name, MidiDevices& devices, std::string* reason);
-
   EventOutput& output_;
   NoSamplerStatus status_;
   Sampler sampler_;

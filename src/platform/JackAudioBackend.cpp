@@ -4,7 +4,8 @@
 
 namespace davuvi {
 
-JackAudioBackend::JackAudioBackend(ClientSource source) : source_(std::move(source)) {}
+JackAudioBackend::JackAudioBackend(ClientSource source, std::string ports)
+    : source_(std::move(source)), ports_(std::move(ports)) {}
 
 JackAudioBackend::~JackAudioBackend() {
   close();
@@ -16,13 +17,15 @@ std::string JackAudioBackend::open(AudioRenderer& renderer) {
   std::shared_ptr<JackClient> client = source_ ? source_(&reason) : nullptr;
   if (!client) return reason.empty() ? "no JACK server is running" : reason;
   jack_client_t* handle = client->handle();
-  left_ = jack_port_register(handle, kLeftPort, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-  right_ = jack_port_register(handle, kRightPort, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+  left_ = jack_port_register(handle, (ports_ + "_left").c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                             JackPortIsOutput, 0);
+  right_ = jack_port_register(handle, (ports_ + "_right").c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                              JackPortIsOutput, 0);
   if (left_ == nullptr || right_ == nullptr) {
     if (left_ != nullptr) jack_port_unregister(handle, left_);
     if (right_ != nullptr) jack_port_unregister(handle, right_);
     left_ = right_ = nullptr;
-    return "the JACK server refused the sampler's audio ports";
+    return "the JACK server refused the audio ports " + ports_ + "_left and " + ports_ + "_right";
   }
   periods_.prepare(static_cast<int>(client->sampleRate()), kMaxPeriod);
   periods_.setRenderer(&renderer);

@@ -21,15 +21,17 @@ namespace davuvi {
 
 class JackAudioBackend final : public AudioOutput, private JackClient::ProcessHandler {
  public:
-  static constexpr const char* kLeftPort = "sampler_left";
-  static constexpr const char* kRightPort = "sampler_right";
+  // The ports are named "<prefix>_left" and "<prefix>_right": the sampler's, and beside them on
+  // the same client those of a wave editor window that plays.
+  static constexpr const char* kSamplerPorts = "sampler";
+  static constexpr const char* kWavePorts = "wave";
   // The longest period the ports can fill; JACK's own limit.
   static constexpr int kMaxPeriod = 8192;
 
   // Gives the program's JACK client, connecting it when needed; null with the reason.
   using ClientSource = std::function<std::shared_ptr<JackClient>(std::string* reason)>;
 
-  explicit JackAudioBackend(ClientSource source);
+  explicit JackAudioBackend(ClientSource source, std::string ports = kSamplerPorts);
   ~JackAudioBackend() override;
 
   std::string open(AudioRenderer& renderer) override;
@@ -46,6 +48,7 @@ class JackAudioBackend final : public AudioOutput, private JackClient::ProcessHa
   void connectToPlayback();
 
   ClientSource source_;
+  std::string ports_;
   std::shared_ptr<JackClient> client_;
   jack_port_t* left_ = nullptr;
   jack_port_t* right_ = nullptr;

@@ -14,8 +14,19 @@ constexpr unsigned kWantedPeriodMs = 10;
 // The longest period the callback can fill, whatever the server hands it.
 constexpr int kMostFrames = 8192;
 
-// RtAudio's error callback carries no pointer of ours: the one open backend is remembered here.
+// RtAudio's error callback carries no pointer of ours: the backend opened first is remembered
+// here. That is the sampler's, which lives as long as the program; a wave editor window's stream
+// opened beside it leaves it the reports instead of taking them away for good when it closes.
 std::atomic<RtAudioBackend*> openBackend{nullptr};
+
+void Remember(RtAudioBackend* backend) {
+  RtAudioBackend* none = nullptr;
+  openBackend.compare_exchange_strong(none, backend);
+}
+
+void Forget(RtAudioBackend* backend) {
+  openBackend.compare_exchange_strong(backend, nullptr);
+}
 
 void OnError(RtAudioError::Type type, const std::string& text) {
   if (type == RtAudioError::DEBUG_WARNING) return;
@@ -74,7 +85,7 @@ std::string RtAudioBackend::open(AudioRenderer& renderer) {
     RtAudio::StreamOptions options;
     options.streamName = "MIDI Davuvi";
     options.flags = RTAUDIO_SCHEDULE_REALTIME | RTAUDIO_MINIMIZE_LATENCY;
-    openBackend.store(this);
+    Remember(this);
     stream->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, rate, &frames, &OnPeriod, this,
                        &options, &OnError);
     periods_.prepare(static_cast<int>(rate), std::max(static_cast<int>(frames), kMostFrames));
@@ -90,7 +101,7 @@ std::string RtAudioBackend::open(AudioRenderer& renderer) {
     stream_ = std::move(stream);
     streaming_.store(true);
   } catch (const std::exception& error) {
-    openBackend.store(nullptr);
+    Forget(this);
     periods_.setRenderer(nullptr);
     return error.what();
   }
@@ -107,7 +118,7 @@ void RtAudioBackend::close() {
     // A stream whose server is gone cannot be stopped cleanly; it is dropped all the same.
   }
   stream_.reset();
-  openBackend.store(nullptr);
+  Forget(this);
   periods_.setRenderer(nullptr);
   placement_.clear();
 }

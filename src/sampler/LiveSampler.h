@@ -45,6 +45,11 @@ class LiveSampler final : public PlaybackSampler {
   void stopAudio(bool rangeEnded) override;
 
   const WaveOnList& streams() const { return *preScan_.streams(); }
+  // Where WaveOn names without a folder are found from the next run on: the folder of the song
+  // the program has open now. Between runs.
+  void setSongDirectory(std::filesystem::path songDirectory) {
+    preScan_.setSongDirectory(std::move(songDirectory));
+  }
 
   // The sampler half of the emergency reset: the sound output is closed, every voice stops and
   // every sample is released, the content is loaded again and the output reopened. Never fatal:

@@ -26,6 +26,13 @@ StreamPreScan::StreamPreScan(const Song& song, Sampler& sampler, RoutedChannel r
       routed_(std::move(routed)),
       songDirectory_(std::move(songDirectory)) {}
 
+void StreamPreScan::setSongDirectory(std::filesystem::path songDirectory) {
+  if (songDirectory == songDirectory_) return;
+  songDirectory_ = std::move(songDirectory);
+  cache_.clear();
+  moreInfos_.clear();
+}
+
 std::int64_t StreamPreScan::clockOfTick(std::uint64_t tick) const {
   return FrameOfMs(song_.TickToMs(static_cast<std::int64_t>(tick))) * kOutputBytesPerFrame;
 }

@@ -30,6 +30,9 @@ class StreamPreScan {
   StreamPreScan(const Song& song, Sampler& sampler, RoutedChannel routed,
                 std::filesystem::path songDirectory);
 
+  // The song now lies in another folder (opened, saved elsewhere): WaveOn names are found there,
+  // and what was read of the old folder's waves is forgotten. Between runs.
+  void setSongDirectory(std::filesystem::path songDirectory);
   // How many ms before its tick the Event's wave starts (its anchor); 0 without one.
   double anchorMs(const Event& event);
   // A new pre-scan from startTick on.

@@ -12,11 +12,17 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shell/MainWindow.h"
@@ -25,11 +31,63 @@
 #include "app/shell/QtPrompter.h"
 #include "app/shell/StartUp.h"
 #include "platform/CaptureMidiBackend.h"
+#include "platform/NullAudioBackend.h"
 #include "song/Song.h"
 #include "song/WriteSong.h"
 #include "support/ScriptedPrompter.h"
 
 namespace davuvi::testing {
+
+// A silent output driven in real time (the "none" output inside) that keeps what reaches it:
+// the frames rendered and the loudest sample since open. It can refuse to open and go away.
+class ListeningOutput final : public AudioOutput, private AudioRenderer {
+ public:
+  std::string open(AudioRenderer& renderer) override {
+    if (!failOpen.empty()) return failOpen;
+    ++opens;
+    renderer_.store(&renderer);
+    frames.store(0);
+    loudest.store(0);
+    return inner_.open(*this);
+  }
+  void close() override { inner_.close(); }
+  bool isOpen() const override { return inner_.isOpen(); }
+  AudioStreamInfo info() const override { return inner_.info(); }
+  void beginRun(std::chrono::steady_clock::time_point songZero) override {
+    inner_.beginRun(songZero);
+  }
+  void endRun() override { inner_.endRun(); }
+  std::string lostReason() const override {
+    std::lock_guard lock(mutex_);
+    return lost_;
+  }
+  void lose(std::string reason) {
+    std::lock_guard lock(mutex_);
+    lost_ = std::move(reason);
+  }
+
+  std::string failOpen;
+  int opens = 0;
+  std::atomic<std::int64_t> frames{0};
+  std::atomic<int> loudest{0};
+  // While set, the device asks for no frames: the mixer falls behind.
+  std::atomic<bool> stalled{false};
+
+ private:
+  void renderAudio(std::span<std::int16_t> out, std::int64_t songFrame) noexcept override {
+    while (stalled.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    renderer_.load()->renderAudio(out, songFrame);
+    int peak = loudest.load(std::memory_order_relaxed);
+    for (const std::int16_t sample : out) peak = std::max(peak, std::abs(int{sample}));
+    loudest.store(peak, std::memory_order_relaxed);
+    frames.fetch_add(static_cast<std::int64_t>(out.size() / 2), std::memory_order_relaxed);
+  }
+
+  NullAudioBackend inner_;
+  std::atomic<AudioRenderer*> renderer_{nullptr};
+  mutable std::mutex mutex_;
+  std::string lost_;
+};
 
 class ScriptedWindowPrompter : public app::WindowPrompter {
  public:
@@ -125,6 +183,28 @@ class FakeMidi : public app::MidiSystem {
     return opened;
   }
   std::string apiDescription() override { return "fake"; }
+  // No sound output unless a test asks for one; then every name makes a listening output, which
+  // refuses to open with the reason refusals gives for its name.
+  bool sound = false;
+  std::map<std::string, std::string, std::less<>> soundRefusals;
+  std::string waveRefusal;                     // a wave window's output refuses with this
+  std::vector<std::string> soundAsked;         // the names the sampler asked for, in turn
+  std::vector<ListeningOutput*> soundOutputs;  // the sampler's, made; the program owns them
+  std::vector<ListeningOutput*> waveOutputs;   // the wave windows', made
+  std::unique_ptr<AudioOutput> makeSoundOutput(std::string_view name, SoundOutputUse use) override {
+    if (!sound) return nullptr;
+    auto made = std::make_unique<ListeningOutput>();
+    if (use == SoundOutputUse::WaveEditor) {
+      made->failOpen = waveRefusal;
+      waveOutputs.push_back(made.get());
+      return made;
+    }
+    soundAsked.emplace_back(name);
+    if (auto refusal = soundRefusals.find(name); refusal != soundRefusals.end())
+      made->failOpen = refusal->second;
+    soundOutputs.push_back(made.get());
+    return made;
+  }
 };
 
 // A program with its own settings and state folders, fake devices and scripted answers.

@@ -11,6 +11,10 @@ trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_CONFIG_HOME/Zizivar Applications" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# The sampler's sound output finds no server here, and starts none: JACK is not started on
+# demand, and PulseAudio is looked for only at a socket nobody listens on, so no daemon is
+# spawned to outlive the test.
+export JACK_NO_START_SERVER=1 PULSE_SERVER=unix:$work/no-pulse-server
 printf '[Hardware]\noutput-device=0\ninput-device=0\n' >"$XDG_CONFIG_HOME/Zizivar Applications/MIDI Davuvi.conf"
 
 "$program" --capture "$work/capture.txt" --save-as "$work/saved.mid" --quit-after 3 "$song" \

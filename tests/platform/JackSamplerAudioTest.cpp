@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -329,6 +330,34 @@ TEST_F(JackSamplerAudioTest, ANoteSentAtOnceSoundsWithinOnePeriod) {
   // The moment is placed on the frame clock by when the latest cycle's callback began, which a
   // busy or slow (sanitizer) build begins a little late: 32 frames (0.7 ms) are left for that.
   EXPECT_LE(most, static_cast<std::int64_t>(client->bufferSize()) + 32);
+}
+
+class SilentRenderer final : public AudioRenderer {
+ public:
+  void renderAudio(std::span<std::int16_t> out, std::int64_t) noexcept override {
+    std::fill(out.begin(), out.end(), std::int16_t{0});
+  }
+};
+
+TEST_F(JackSamplerAudioTest, AWaveWindowsPortsOpenBesideTheSamplersOnTheOneClient) {
+  auto opened = JackClient::open({.clientName = "davuvi-two", .serverName = server_->name()});
+  ASSERT_TRUE(opened.client) << opened.reason;
+  std::shared_ptr<JackClient> client = opened.client;
+  const auto source = [client](std::string*) { return client; };
+  SilentRenderer silent;
+  JackAudioBackend sampler(source);
+  JackAudioBackend wave(source, JackAudioBackend::kWavePorts);
+  JackAudioBackend again(source);
+  ASSERT_EQ(sampler.open(silent), "");
+  EXPECT_EQ(wave.open(silent), "");
+  // Ports of the same names cannot be had twice on one client.
+  EXPECT_EQ(again.open(silent),
+            "the JACK server refused the audio ports sampler_left and sampler_right");
+  for (const char* port : {"davuvi-two:sampler_left", "davuvi-two:wave_right"})
+    EXPECT_NE(jack_port_by_name(client->handle(), port), nullptr) << port;
+  wave.close();
+  EXPECT_EQ(jack_port_by_name(client->handle(), "davuvi-two:wave_left"), nullptr);
+  EXPECT_TRUE(sampler.isOpen());
 }
 
 }  // namespace

@@ -518,6 +518,7 @@ bool MainWindow::startRun(int kind) {
     // One Undo takes the whole take back.
     state_.edit.undo().record_undo(kRecordLabel);
   }
+  state_.prepareSamplerRun();
   const bool started = state_.player->start(request, PlayerSettingsFrom(state_.settings),
                                             std::make_unique<SteadyPlayerClock>(),
                                             recordingRun_ ? state_.recording.get() : nullptr);

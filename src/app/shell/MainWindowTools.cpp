@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "app/shell/MainWindow.h"
+#include "app/shell/MidiSystem.h"
 #include "app/shell/ProgramState.h"
 #include "app/shell/QtPrompter.h"
 #include "app/shell/SettingsDialog.h"
@@ -42,11 +43,19 @@ void MainWindow::panic() {
 }
 
 void MainWindow::createWaveWindows() {
-  // The wave editor plays through a silent output for now: the program has no sound device of
-  // its own yet (the Virtual Sampler runs silently too), so playback runs and its cursor moves.
-  WaveWindowServices services{
-      SystemWaveFiles(), state_.waveTemp, state_.waveCopyBuffer, state_.plugins,
-      []() -> std::unique_ptr<AudioOutput> { return std::make_unique<NullAudioBackend>(); }};
+  // A wave editor window plays through an output of its own, of the kind the Virtual Sampler
+  // opened, beside the sampler's: the server mixes the two (JACK: the window's own ports on the
+  // program's client; PulseAudio: a second stream). An ALSA device that takes one stream only
+  // refuses the window's, which then says so. Without sampler sound the window plays through a
+  // silent output, so playback runs and its cursor moves.
+  WaveWindowServices services{SystemWaveFiles(), state_.waveTemp, state_.waveCopyBuffer,
+                              state_.plugins, [this]() -> std::unique_ptr<AudioOutput> {
+                                if (state_.midi != nullptr && !state_.soundOutputName.empty())
+                                  if (auto made = state_.midi->makeSoundOutput(
+                                          state_.soundOutputName, SoundOutputUse::WaveEditor))
+                                    return made;
+                                return std::make_unique<NullAudioBackend>();
+                              }};
   waveWindows_ = std::make_unique<WaveEditorWindows>(std::move(services), this);
 }
 
@@ -90,6 +99,9 @@ void MainWindow::emergencyStop() {
     return true;
   };
   actions.restartSampler = [this] {
+    // With a sound output: it is closed and opened again, every voice stopped and every sample
+    // loaded anew; the live sampler says so when the output does not reopen.
+    if (state_.live) return state_.live->SamplerEmergencyRestart();
     EventOutput::Hold hold(state_.output);
     for (int channel = 0; channel < kMidiChannels; ++channel)
       state_.sampler->voices().stopChannelVoices(channel);

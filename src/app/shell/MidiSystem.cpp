@@ -1,5 +1,7 @@
 #include "app/shell/MidiSystem.h"
 
+#include "platform/SoundOutputs.h"
+
 namespace davuvi::app {
 
 const MidiApiChoice& SystemMidi::choice() {
@@ -35,6 +37,11 @@ std::string SystemMidi::apiDescription() {
   std::string text = "none";
   for (const std::string& reason : choice().reasons) text += "; " + reason;
   return text;
+}
+
+std::unique_ptr<AudioOutput> SystemMidi::makeSoundOutput(std::string_view name,
+                                                         SoundOutputUse use) {
+  return MakeSoundOutput(name, devices_, use);
 }
 
 namespace {

@@ -5,11 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/CaptureMidiBackend.h"
 #include "platform/MidiBackendTypes.h"
 #include "platform/MidiDevices.h"
+#include "platform/SoundOutputs.h"
+#include "playback/AudioOutput.h"
 #include "playback/MidiPort.h"
 
 namespace davuvi::app {
@@ -23,6 +26,13 @@ class MidiSystem {
   virtual MidiOpenResult<MidiInputPort> openInput(int index, MidiInputCallback callback) = 0;
   // The API the ports belong to ("jack", "alsa"), or "none" with the reasons none could be used.
   virtual std::string apiDescription() = 0;
+  // A sound output of that name ("jack", "pulse", "alsa", "none") for the sampler or a wave
+  // editor window, not yet opened; null when there is none of that name here.
+  virtual std::unique_ptr<AudioOutput> makeSoundOutput(std::string_view name, SoundOutputUse use) {
+    (void)name;
+    (void)use;
+    return nullptr;
+  }
 };
 
 // The system's devices. The API is chosen on first use, once.
@@ -33,6 +43,7 @@ class SystemMidi final : public MidiSystem {
   MidiOpenResult<MidiOutputPort> openOutput(int index) override;
   MidiOpenResult<MidiInputPort> openInput(int index, MidiInputCallback callback) override;
   std::string apiDescription() override;
+  std::unique_ptr<AudioOutput> makeSoundOutput(std::string_view name, SoundOutputUse use) override;
 
  private:
   const MidiApiChoice& choice();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/shell/MidiSystem.h"
+#include "platform/SoundOutputs.h"
 
 namespace davuvi::app {
 
@@ -28,6 +29,7 @@ ProgramState::~ProgramState() {
   midiIn.reset();
   player->stopRun();
   player->wait();
+  if (audio) audio->setRunStopper({});
   output.setPort(nullptr);
 }
 
@@ -49,6 +51,45 @@ MidiOpenError ProgramState::reopenMidiOutput() {
   if (!opened.port) return opened.error;
   useMidiOutput(std::move(opened.port));
   return MidiOpenError::None;
+}
+
+std::string ProgramState::openSoundOutput() {
+  if (midi == nullptr) return "no devices";
+  const SoundOutputMaker make = [this](std::string_view name) {
+    return midi->makeSoundOutput(name, SoundOutputUse::Sampler);
+  };
+  const SoundOutputOpener open = [this](AudioOutput& device) {
+    auto thread = std::make_unique<CAudioThread>(sampler->engine(), device);
+    std::string error = thread->open();
+    if (error.empty()) audio = std::move(thread);
+    return error;
+  };
+  ChosenSoundOutput chosen = ChooseSoundOutput(kSoundOutputOrder, make, open);
+  if (!chosen.output) return chosen.reasons;
+  soundOutput = std::move(chosen.output);
+  soundOutputName = chosen.name;
+  live =
+      std::make_unique<LiveSampler>(*song, *sampler, *audio, output, samplerStatus, songFolder());
+  player = std::make_unique<Player>(*song, output, &bridge, live.get());
+  // A run the sampler stops stops as a Stop would, and the window says why: "Out of sync" in
+  // the status line; an output that went away there and in a message too, as the sampler stays
+  // silent until the emergency sound stopper or the next start opens it again.
+  audio->setRunStopper([this](std::string_view message) {
+    player->stopRun();
+    bridge.status(message);
+    if (message != kOutOfSync) bridge.showMessage(message);
+  });
+  return {};
+}
+
+std::filesystem::path ProgramState::songFolder() const {
+  std::error_code error;
+  if (song->filePath.empty()) return std::filesystem::current_path(error);
+  return std::filesystem::absolute(song->filePath, error).parent_path();
+}
+
+void ProgramState::prepareSamplerRun() {
+  if (live) live->setSongDirectory(songFolder());
 }
 
 void ProgramState::updateInputSettings(int cursorTrack) {

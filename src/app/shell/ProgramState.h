@@ -20,6 +20,8 @@
 #include "playback/Player.h"
 #include "playback/Recording.h"
 #include "playback/Sleeper.h"
+#include "sampler/CAudioThread.h"
+#include "sampler/LiveSampler.h"
 #include "sampler/Sampler.h"
 #include "song/Song.h"
 #include "waveeditor/WaveCopyBuffer.h"
@@ -45,6 +47,12 @@ class ProgramState {
   EventOutput output{monitor, sleeper};
   NoSamplerStatus samplerStatus;
   std::unique_ptr<Sampler> sampler;
+  // The sampler's sound output and the live side that plays through it; null while the program
+  // runs without sampler sound.
+  std::unique_ptr<AudioOutput> soundOutput;
+  std::string soundOutputName;  // "jack", "pulse", "alsa"; empty without sampler sound
+  std::unique_ptr<CAudioThread> audio;
+  std::unique_ptr<LiveSampler> live;
   PlayerBridge bridge;
   std::unique_ptr<Player> player;
   std::unique_ptr<RecordSession> recording;
@@ -73,6 +81,14 @@ class ProgramState {
   // Closes the output device and opens the one the settings name again; None when it opened (or
   // the settings name no device).
   MidiOpenError reopenMidiOutput();
+  // Opens the Virtual Sampler's sound output, the first of JACK, PulseAudio and ALSA the MIDI
+  // system makes that opens, and gives the player the live sampler that plays through it. Before
+  // any run. Returns empty, or why the program runs without sampler sound.
+  std::string openSoundOutput();
+  // The folder of the song open now (the working folder for a song without a file name).
+  std::filesystem::path songFolder() const;
+  // Before a run: the live sampler finds the song's WaveOn files in the song's folder.
+  void prepareSamplerRun();
   // What MIDI input is taken with; read by the input device's thread.
   void updateInputSettings(int cursorTrack);
   // The callback the input device is opened with.

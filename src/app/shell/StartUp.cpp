@@ -46,9 +46,9 @@ std::filesystem::path StateDirectory() {
 }
 
 std::optional<std::string> OpenSamplerAudioOutput(ProgramState& state) {
-  // This build of the Virtual Sampler has no sound output of its own yet: it runs silently.
-  (void)state;
-  return std::string("no sound output in this build");
+  std::string reasons = state.openSoundOutput();
+  if (reasons.empty()) return std::nullopt;
+  return reasons;
 }
 
 bool OpenMidiOutput(ProgramState& state, const StartUpServices& services,
@@ -148,7 +148,12 @@ void RouteToSamplerOutOfTheBox(ProgramState& state, Prompter& prompter) {
     }
   }
   state.applySamplerRouting();
-  if (state.sampler->content().contentLoaded()) state.sampler->content().UpdateSamplerContent();
+  if (state.sampler->content().contentLoaded()) {
+    // The update loads the samples of the channels as the sampler sees them now (programs and
+    // routing); the content alone would load those of the last view taken, which is none.
+    EventOutput::Hold hold(state.output);
+    state.sampler->voices().UpdateSamplerContent();
+  }
 }
 
 QString CommandLineFile(const QString& argument) {

@@ -46,8 +46,8 @@ inline constexpr std::string_view kStartNoticeTitle = "MIDI Davuvi";
 // then "MIDI Davuvi".
 std::filesystem::path StateDirectory();
 
-// Opens the Virtual Sampler's audio output when the sampler is built with it. Returns why it
-// could not be opened, or nothing when it plays.
+// Opens the Virtual Sampler's sound output (the first of JACK, PulseAudio and ALSA that opens).
+// Returns why none could be opened, or nothing when it plays.
 std::optional<std::string> OpenSamplerAudioOutput(ProgramState& state);
 
 struct StartUpServices {

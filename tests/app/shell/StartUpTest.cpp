@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <chrono>
 
 #include "app/AppDoubles.h"
 #include "app/shell/MainWindow.h"
@@ -79,6 +80,22 @@ TEST(StartUp, AMachineWithoutMidiStartsWithOneNoticeAndPlaysOnTheSampler) {
   EXPECT_EQ(saved.hardware.outputDevice, -1);  // a device plugged in later is offered
   EXPECT_EQ(saved.audio.samplechannel, (std::array<bool, 16>{}));
   EXPECT_EQ(saved.audio.memigrfile, "");
+}
+
+TEST(StartUp, ASoundOutputThatOpensDrivesTheSamplerWithoutANotice) {
+  ProgramRig rig;
+  rig.midi.sound = true;
+  ASSERT_TRUE(rig.start());
+  // Only the MIDI notice: the sampler has sound.
+  ASSERT_EQ(rig.prompter.records().size(), 1u);
+  EXPECT_FALSE(Contains(rig.prompter.records()[0].text, kNoSoundNotice));
+  app::ProgramState& state = *rig.program->state();
+  ASSERT_NE(state.audio, nullptr);
+  EXPECT_EQ(state.soundOutputName, "jack");  // the first one tried
+  ASSERT_NE(state.live, nullptr);
+  // The output's periods drive the sampler's engine.
+  EXPECT_TRUE(state.audio->waitUntilReady(std::chrono::seconds(5)));
+  rig.exit();
 }
 
 TEST(StartUp, DeviceChoicesAndFailures) {
