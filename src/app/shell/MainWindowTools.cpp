@@ -45,7 +45,11 @@ void MainWindow::createWaveWindows() {
   // The wave editor plays through a silent output for now: the program has no sound device of
   // its own yet (the Virtual Sampler runs silently too), so playback runs and its cursor moves.
   WaveWindowServices services{
-      SystemWaveFiles(), state_.waveTemp, state_.waveCopyBuffer, state_.plugins,
+      SystemWaveFiles(),
+      state_.waveTemp,
+      state_.waveCopyBuffer,
+      state_.plugins,
+      state_.waveTransforms,
       []() -> std::unique_ptr<AudioOutput> { return std::make_unique<NullAudioBackend>(); }};
   waveWindows_ = std::make_unique<WaveEditorWindows>(std::move(services), this);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/shell/PlayerBridge.h"
+#include "app/waveeditor/TransformMemory.h"
 #include "core/Settings.h"
 #include "platform/LadspaPlugins.h"
 #include "playback/EventOutput.h"
@@ -56,6 +57,8 @@ class ProgramState {
   WaveTempFolder waveTemp{std::filesystem::path(temporaryFolder.path().toStdString())};
   WaveCopyBuffer waveCopyBuffer{SystemWaveFiles(), waveTemp.file(kCopyBufferName)};
   LadspaCatalogue plugins;
+  // The plugin last chosen for Transform (in the settings) and the values used with each.
+  TransformMemory waveTransforms{settings.directx.lastdxfilter};
 
   MidiSystem* midi = nullptr;               // the devices the program chooses from
   std::unique_ptr<MidiOutputPort> midiOut;  // null: no MIDI output device
