@@ -556,6 +556,40 @@ TEST(MainWindow, Screenshots) {
   rig.window().action(Command::ModeReset)->trigger();
 }
 
+// Counts the timer events the program receives, by the receiver's class.
+class TimerEvents : public QObject {
+ public:
+  TimerEvents() { qApp->installEventFilter(this); }
+  ~TimerEvents() override { qApp->removeEventFilter(this); }
+  QStringList receivers;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Timer)
+      receivers << QString::fromLatin1(object->metaObject()->className()) + QStringLiteral(" ") +
+                       object->objectName();
+    return false;
+  }
+};
+
+// A program that waits for the user wakes for nothing: no timer runs while the song stands still
+// and the mouse is elsewhere.
+TEST(MainWindow, NoTimerRunsWhileTheProgramWaits) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.window().openFile(QStringLiteral(DAVUVI_DATA_DIR "/demo.mid")));
+  rig.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window()));
+  rig.window().play();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.state().player->isPlaying(); }, 5000));
+  rig.window().stop();
+  ASSERT_TRUE(rig.waitUntilStopped());
+  QTest::qWait(200);
+  TimerEvents timers;
+  QTest::qWait(1000);
+  EXPECT_TRUE(timers.receivers.isEmpty())
+      << timers.receivers.join(QStringLiteral(", ")).toStdString();
+}
+
 // A dark desktop theme, as a user's platform theme would give it.
 QPalette DarkPalette() {
   QPalette dark;
