@@ -14,6 +14,7 @@
 #include "app/shell/ProgramState.h"
 #include "app/shell/QtPrompter.h"
 #include "app/shell/Resources.h"
+#include "app/shell/ThemedIcon.h"
 #include "app/tools/OutputMonitorWindow.h"
 #include "app/trackview/TrackView.h"
 #include "app/waveeditor/WaveEditorWindows.h"
@@ -79,7 +80,7 @@ QIcon IconOf(Command command) {
     default:
       return {};
   }
-  return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+  return ThemedIcon(name);
 }
 
 // Which menu command of the edit menu's model stands for a command of this window.

@@ -48,8 +48,12 @@ void MainWindow::createWaveWindows() {
   // program's client; PulseAudio: a second stream). An ALSA device that takes one stream only
   // refuses the window's, which then says so. Without sampler sound the window plays through a
   // silent output, so playback runs and its cursor moves.
-  WaveWindowServices services{SystemWaveFiles(), state_.waveTemp, state_.waveCopyBuffer,
-                              state_.plugins, [this]() -> std::unique_ptr<AudioOutput> {
+  WaveWindowServices services{SystemWaveFiles(),
+                              state_.waveTemp,
+                              state_.waveCopyBuffer,
+                              state_.plugins,
+                              state_.waveTransforms,
+                              [this]() -> std::unique_ptr<AudioOutput> {
                                 if (state_.midi != nullptr && !state_.soundOutputName.empty())
                                   if (auto made = state_.midi->makeSoundOutput(
                                           state_.soundOutputName, SoundOutputUse::WaveEditor))

@@ -12,6 +12,7 @@
 
 #include "app/shell/EditSession.h"
 #include "app/shell/PlayerBridge.h"
+#include "app/waveeditor/TransformMemory.h"
 #include "core/Settings.h"
 #include "platform/LadspaPlugins.h"
 #include "playback/EventOutput.h"
@@ -67,6 +68,8 @@ class ProgramState {
   LadspaCatalogue plugins;
   // The undo stack (its files in the temporary folder) and the MIDI clipboard.
   EditSession edit{*song, settings, std::filesystem::path(temporaryFolder.path().toStdString())};
+  // The plugin last chosen for Transform (in the settings) and the values used with each.
+  TransformMemory waveTransforms{settings.directx.lastdxfilter};
 
   MidiSystem* midi = nullptr;               // the devices the program chooses from
   std::unique_ptr<MidiOutputPort> midiOut;  // null: no MIDI output device

@@ -249,7 +249,6 @@ void TrackView::scrollContentsBy(int, int) {
 void TrackView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   paintView(painter);
-  if (!hoverTimer_.isActive()) hoverTimer_.start();
 }
 
 // --- keyboard -------------------------------------------------------------------------------
@@ -372,6 +371,9 @@ void TrackView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if (at != lastMouse_) {
     lastMouse_ = at;
+    // The hover popup is looked after only while the mouse is over the view: an idle program
+    // wakes for nothing.
+    if (!hoverTimer_.isActive()) hoverTimer_.start();
     if (gesture_ == Gesture::None && hoverPopup_ && hoverPopup_->isVisible()) {
       const auto hit = currentLayout().hitTest(at.x(), at.y());
       if (hit.track != hoverTrack_ || hit.measure != hoverMeasure_) hideHover();
@@ -524,6 +526,7 @@ void TrackView::wheelEvent(QWheelEvent* event) {
 
 void TrackView::leaveEvent(QEvent* event) {
   lastMouse_ = {-1, -1};
+  hoverTimer_.stop();
   hideHover();
   QAbstractScrollArea::leaveEvent(event);
 }
@@ -531,6 +534,7 @@ void TrackView::leaveEvent(QEvent* event) {
 bool TrackView::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::Leave) {
     lastMouse_ = {-1, -1};
+    hoverTimer_.stop();
     hideHover();
   }
   return QAbstractScrollArea::viewportEvent(event);
@@ -539,6 +543,7 @@ bool TrackView::viewportEvent(QEvent* event) {
 // --- hover popup ----------------------------------------------------------------------------
 
 void TrackView::checkHover() {
+  if (!viewport()->rect().contains(lastMouse_)) hoverTimer_.stop();
   if (gesture_ != Gesture::None || !viewport()->rect().contains(lastMouse_)) {
     hideHover();
     return;

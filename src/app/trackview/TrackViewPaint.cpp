@@ -78,7 +78,8 @@ void DrawMuteButton(QPainter& painter, const QRect& box, bool muted, const QPale
   speaker.lineTo(c.x() - 5, c.y() + 1);
   speaker.closeSubpath();
   painter.setPen(Qt::NoPen);
-  painter.setBrush(palette.color(QPalette::ButtonText));
+  // On the pink of a muted button the speaker is dark in any theme.
+  painter.setBrush(muted ? QColor(60, 40, 40) : palette.color(QPalette::ButtonText));
   painter.drawPath(speaker);
   if (muted) {
     painter.setPen(QPen(QColor(200, 0, 0), 2));
@@ -219,7 +220,7 @@ void TrackView::paintView(QPainter& painter) const {
     }
     if (track == cursorTrack_)
       painter.fillRect(nameBox.adjusted(-2, 0, 0, 0), colours.color(QPalette::Midlight));
-    painter.setPen(colours.color(QPalette::Mid));
+    painter.setPen(colours.color(QPalette::PlaceholderText));
     painter.drawText(QRect(2, top, 26, Layout::kRowHeight - 1), Qt::AlignVCenter | Qt::AlignLeft,
                      QString::number(track + 1));
     painter.setPen(text);

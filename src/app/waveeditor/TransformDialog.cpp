@@ -13,8 +13,8 @@
 
 namespace davuvi::app {
 
-TransformDialog::TransformDialog(const LadspaScan& scan, QWidget* parent)
-    : QDialog(parent), scan_(scan) {
+TransformDialog::TransformDialog(const LadspaScan& scan, TransformMemory& memory, QWidget* parent)
+    : QDialog(parent), scan_(scan), memory_(memory) {
   setWindowTitle(QStringLiteral("Choose Direct X Transformfilter"));
   auto* layout = new QVBoxLayout(this);
   list_ = new QListWidget(this);
@@ -48,7 +48,7 @@ TransformDialog::TransformDialog(const LadspaScan& scan, QWidget* parent)
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(list_, &QListWidget::currentRowChanged, this, &TransformDialog::showControls);
-  if (!scan.plugins.empty()) list_->setCurrentRow(0);
+  if (!scan.plugins.empty()) list_->setCurrentRow(memory_.preselected(scan.plugins.size()));
   resize(460, 480);
 }
 
@@ -63,12 +63,16 @@ void TransformDialog::showControls() {
   fields_.clear();
   const LadspaPluginInfo* chosen = plugin();
   if (chosen == nullptr) return;
+  const std::vector<LadspaControlValue> used = memory_.values(*chosen);
   for (const LadspaControlPort& port : chosen->controls) {
     if (port.output) continue;
+    float value = port.defaultValue;
+    for (const LadspaControlValue& last : used)
+      if (last.port == port.name) value = last.value;
     QWidget* field = nullptr;
     if (port.toggled) {
       auto* check = new QCheckBox(controls_);
-      check->setChecked(port.defaultValue > 0);
+      check->setChecked(value > 0);
       field = check;
     } else {
       auto* spin = new QDoubleSpinBox(controls_);
@@ -77,7 +81,7 @@ void TransformDialog::showControls() {
       spin->setRange(lower, upper);
       spin->setDecimals(port.integer ? 0 : 4);
       spin->setSingleStep(port.integer ? 1.0 : std::max((upper - lower) / 100.0, 0.0001));
-      spin->setValue(port.defaultValue);
+      spin->setValue(value);
       field = spin;
     }
     field->setObjectName(QString::fromStdString(port.name));
@@ -102,6 +106,14 @@ std::vector<LadspaControlValue> TransformDialog::values() const {
     values.push_back({port.name, value});
   }
   return values;
+}
+
+void TransformDialog::done(int result) {
+  if (result == QDialog::Accepted) {
+    if (const LadspaPluginInfo* chosen = plugin())
+      memory_.remember(list_->currentRow(), *chosen, values());
+  }
+  QDialog::done(result);
 }
 
 bool TransformDialog::delayReleaseArea() const {

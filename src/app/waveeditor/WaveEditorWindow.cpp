@@ -384,7 +384,7 @@ void WaveEditorWindow::askTransform() {
                           Icon::Exclamation);
     return;
   }
-  TransformDialog dialog(scan, this);
+  TransformDialog dialog(scan, services_.transforms, this);
   if (dialog.exec() != QDialog::Accepted || dialog.plugin() == nullptr) return;
   auto effect = MakeLadspaTransform(*dialog.plugin(), dialog.values());
   if (!effect) {

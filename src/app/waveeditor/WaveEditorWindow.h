@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include "app/waveeditor/TransformMemory.h"
 #include "app/waveeditor/WavePlayer.h"
 #include "app/waveeditor/WaveQtPrompter.h"
 #include "app/waveeditor/WaveTaskRunner.h"
@@ -32,6 +33,7 @@ struct WaveWindowServices {
   WaveTempFolder& temp;
   WaveCopyBuffer& copyBuffer;
   LadspaCatalogue& plugins;
+  TransformMemory& transforms;      // the Transform dialog's choice, shared by the windows
   WavePlayer::OutputFactory audio;  // a sound output of the editor's own, per playback
 };
 

@@ -6,17 +6,22 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPalette>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 #include <chrono>
+#include <cmath>
 
 #include "app/AppDoubles.h"
 #include "app/shell/DeviceDialog.h"
@@ -174,6 +179,38 @@ TEST(MainWindow, EveryCommandHasItsAcceleratorAndHintAndLaterWindowsAreGreyed) {
   QStatusTipEvent leave{QString()};
   QApplication::sendEvent(&rig.window(), &leave);
   EXPECT_EQ(rig.window().statusBar()->currentMessage(), QStringLiteral("Ready."));
+}
+
+// Every menu entry is reachable from the keyboard: by an accelerator of its own (no two entries
+// share one: Qt ignores an ambiguous one), or by a mnemonic no other entry of its menu shares,
+// behind a menu title with a mnemonic of its own.
+TEST(MainWindow, EveryMenuEntryIsReachableFromTheKeyboard) {
+  WindowRig rig;
+  QList<QKeySequence> titleKeys;
+  QList<QKeySequence> accelerators;
+  for (QAction* title : rig.window().menuBar()->actions()) {
+    QMenu* menu = title->menu();
+    if (menu == nullptr) continue;
+    const QKeySequence titleKey = QKeySequence::mnemonic(title->text());
+    EXPECT_FALSE(titleKey.isEmpty()) << title->text().toStdString();
+    EXPECT_FALSE(titleKeys.contains(titleKey)) << title->text().toStdString();
+    titleKeys << titleKey;
+    QList<QKeySequence> mnemonics;
+    const QList<QAction*> entries = menu->actions();
+    for (QAction* entry : entries) mnemonics << QKeySequence::mnemonic(entry->text());
+    for (QAction* entry : entries) {
+      if (entry->isSeparator() || !entry->isVisible()) continue;
+      SCOPED_TRACE(entry->text().toStdString());
+      for (const QKeySequence& key : entry->shortcuts()) {
+        EXPECT_FALSE(accelerators.contains(key)) << key.toString().toStdString();
+        accelerators << key;
+      }
+      const QKeySequence mnemonic = QKeySequence::mnemonic(entry->text());
+      const bool uniqueMnemonic = !mnemonic.isEmpty() && mnemonics.count(mnemonic) == 1;
+      EXPECT_TRUE(!entry->shortcut().isEmpty() || uniqueMnemonic);
+    }
+  }
+  EXPECT_EQ(titleKeys.size(), 7);
 }
 
 TEST(MainWindow, OpenNewAndTheUnsavedChangesQuestion) {
@@ -523,6 +560,199 @@ TEST(MainWindow, Screenshots) {
   output.hide();
   ClickInNextDialog(QStringLiteral("Cancel"));
   rig.window().action(Command::ModeReset)->trigger();
+}
+
+// Counts the timer events the program receives, by the receiver's class.
+class TimerEvents : public QObject {
+ public:
+  TimerEvents() { qApp->installEventFilter(this); }
+  ~TimerEvents() override { qApp->removeEventFilter(this); }
+  QStringList receivers;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Timer)
+      receivers << QString::fromLatin1(object->metaObject()->className()) + QStringLiteral(" ") +
+                       object->objectName();
+    return false;
+  }
+};
+
+// A program that waits for the user wakes for nothing: no timer runs while the song stands still
+// and the mouse is elsewhere.
+TEST(MainWindow, NoTimerRunsWhileTheProgramWaits) {
+  WindowRig rig;
+  ASSERT_TRUE(rig.window().openFile(QStringLiteral(DAVUVI_DATA_DIR "/demo.mid")));
+  rig.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window()));
+  rig.window().play();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.state().player->isPlaying(); }, 5000));
+  rig.window().stop();
+  ASSERT_TRUE(rig.waitUntilStopped());
+  QTest::qWait(200);
+  TimerEvents timers;
+  QTest::qWait(1000);
+  EXPECT_TRUE(timers.receivers.isEmpty())
+      << timers.receivers.join(QStringLiteral(", ")).toStdString();
+}
+
+// A dark desktop theme, as a user's platform theme would give it.
+QPalette DarkPalette() {
+  QPalette dark;
+  const QColor window(45, 45, 48), base(30, 30, 32), text(225, 225, 225);
+  dark.setColor(QPalette::Window, window);
+  dark.setColor(QPalette::WindowText, text);
+  dark.setColor(QPalette::Base, base);
+  dark.setColor(QPalette::AlternateBase, window);
+  dark.setColor(QPalette::Text, text);
+  dark.setColor(QPalette::Button, QColor(55, 55, 58));
+  dark.setColor(QPalette::ButtonText, text);
+  dark.setColor(QPalette::BrightText, Qt::white);
+  dark.setColor(QPalette::Light, QColor(80, 80, 84));
+  dark.setColor(QPalette::Midlight, QColor(66, 66, 70));
+  dark.setColor(QPalette::Mid, QColor(40, 40, 42));
+  dark.setColor(QPalette::Dark, QColor(25, 25, 26));
+  dark.setColor(QPalette::Shadow, Qt::black);
+  dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  dark.setColor(QPalette::HighlightedText, Qt::white);
+  dark.setColor(QPalette::ToolTipBase, base);
+  dark.setColor(QPalette::ToolTipText, text);
+  dark.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+  dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+  dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+  dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+  return dark;
+}
+
+// The contrast ratio of two colours as the accessibility guidelines define it: 1 for equal
+// colours, 21 for black on white; 3 is the least that a control's shape needs.
+double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& colour) {
+    const auto channel = [](double c) {
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The highest contrast of an opaque pixel of image inside area (device-independent pixels)
+// against background.
+double BestContrast(const QImage& image, const QRect& area, const QColor& background,
+                    bool (*counts)(const QColor&) = nullptr) {
+  const qreal ratio = image.devicePixelRatio();
+  const QRect pixels(
+      QPoint(qRound(area.left() * ratio), qRound(area.top() * ratio)),
+      QPoint(qRound((area.right() + 1) * ratio) - 1, qRound((area.bottom() + 1) * ratio) - 1));
+  double best = 1;
+  for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+    for (int x = pixels.left(); x <= pixels.right(); ++x) {
+      const QColor pixel = image.pixelColor(x, y);
+      if (pixel.alphaF() > 0.9 && (counts == nullptr || counts(pixel)))
+        best = std::max(best, Contrast(pixel, background));
+    }
+  return best;
+}
+
+double MeanLightness(const QImage& image) {
+  const QImage small = image.scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  double sum = 0;
+  for (int y = 0; y < small.height(); ++y)
+    for (int x = 0; x < small.width(); ++x) sum += small.pixelColor(x, y).lightnessF();
+  return sum / (small.width() * small.height());
+}
+
+// The main window with the demo song, the output monitor and a wave editor window, in a light and
+// a dark theme, at the scale the test runs with (QT_SCALE_FACTOR: the suite runs this test at 1,
+// 1.5 and 2). Each follows the theme as a whole, and is drawn at the screen's full resolution.
+TEST(Appearance, WindowsFollowTheThemeAndTheScale) {
+  WindowRig rig;
+  const qreal scale = qApp->devicePixelRatio();
+  const QString suffix = QStringLiteral("-%1").arg(qRound(scale * 100));
+  ASSERT_TRUE(rig.window().openFile(QStringLiteral(DAVUVI_DATA_DIR "/demo.mid")));
+  rig.window().resize(1000, 600);
+  rig.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window()));
+  rig.window().action(Command::OutputMonitor)->trigger();
+  app::OutputMonitorWindow* monitor = rig.window().monitorWindow();
+  ASSERT_NE(monitor, nullptr);
+  rig.window().play();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rig.state().player->isPlaying(); }, 5000));
+  rig.window().stop();
+  ASSERT_TRUE(rig.waitUntilStopped());
+  monitor->takeLines();
+  WriteBytes(rig.path("ramp.wav"), WavImage(2, Ramp(2 * 44100, 1)));
+  app::WaveEditorWindow* wave = rig.window().waveWindows().open(rig.path("ramp.wav"));
+  ASSERT_NE(wave, nullptr);
+  wave->resize(900, 400);
+
+  // SVG icons: the toolbar's icons have as many pixels as the screen gives them.
+  for (QAction* action : rig.window().findChild<QToolBar*>()->actions()) {
+    if (action->icon().isNull()) continue;
+    EXPECT_EQ(action->icon().pixmap(QSize(16, 16), scale).size(), QSize(16, 16) * scale)
+        << action->text().toStdString();
+  }
+
+  // A muted track: its button turns pink, its speaker crossed out in red.
+  using Layout = TrackViewLayout;
+  const QRect mute(Layout::kNameWidth + Layout::kChannelWidth,
+                   rig.window().trackView()->currentLayout().rowTop(2), Layout::kMuteWidth,
+                   Layout::kRowHeight - 1);
+  QTest::mouseClick(rig.window().trackView()->viewport(), Qt::LeftButton, {}, mute.center());
+  ASSERT_TRUE(rig.state().song->track(2).muted);
+  rig.state().song->songModified = false;
+
+  const QPalette light = QApplication::palette();
+  struct Theme {
+    const char* name;
+    QPalette palette;
+    bool dark;
+  };
+  for (const Theme& theme : {Theme{"light", light, false}, Theme{"dark", DarkPalette(), true}}) {
+    QApplication::setPalette(theme.palette);
+    QApplication::processEvents();
+    const std::pair<QWidget*, const char*> windows[] = {
+        {&rig.window(), "main-window"}, {monitor, "output-monitor"}, {wave, "wave-editor"}};
+    for (const auto& [widget, name] : windows) {
+      SCOPED_TRACE(std::string(name) + " " + theme.name);
+      const QPixmap shot = widget->grab();
+      EXPECT_EQ(shot.devicePixelRatio(), scale);
+      EXPECT_EQ(shot.size(), widget->size() * scale);
+      shot.save(QDir(QStringLiteral(DAVUVI_SCREENSHOT_DIR))
+                    .filePath(QStringLiteral("look-%1-%2%3.png")
+                                  .arg(QString::fromLatin1(name), QString::fromLatin1(theme.name),
+                                       suffix)));
+      // Nothing large keeps a light background of its own in the dark theme, or a dark one in
+      // the light theme.
+      const double lightness = MeanLightness(shot.toImage());
+      if (theme.dark)
+        EXPECT_LT(lightness, 0.35);
+      else
+        EXPECT_GT(lightness, 0.6);
+    }
+    SCOPED_TRACE(theme.name);
+    const QColor window = theme.palette.color(QPalette::Window);
+    // Every toolbar icon stands out from the toolbar.
+    for (QAction* action : rig.window().findChild<QToolBar*>()->actions()) {
+      if (action->icon().isNull()) continue;
+      const QImage icon = action->icon().pixmap(QSize(16, 16), scale).toImage();
+      EXPECT_GE(BestContrast(icon, QRect(0, 0, 16, 16), window), 3.0)
+          << action->text().toStdString();
+    }
+    // The track numbers can be read, on empty tracks as well.
+    const QImage view = rig.window().trackView()->viewport()->grab().toImage();
+    const TrackViewLayout layout = rig.window().trackView()->currentLayout();
+    for (const int track : {layout.firstTrack + 1, layout.firstTrack + 5}) {
+      const QRect number(2, layout.rowTop(track), 24, TrackViewLayout::kRowHeight - 1);
+      EXPECT_GE(BestContrast(view, number, window), 3.0) << track + 1;
+    }
+    // The muted track's speaker stands out from the pink, not only the red cross over it.
+    const auto notRed = [](const QColor& pixel) { return pixel.red() < pixel.green() + 60; };
+    EXPECT_GE(BestContrast(view, mute.adjusted(3, 4, -4, -5), QColor(240, 200, 200), notRed), 3.0);
+  }
+  QApplication::setPalette(light);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QMessageBox>
@@ -93,7 +94,7 @@ class WaveEditorWindowTest : public ::testing::Test {
   WaveEditorWindows& windows() {
     if (!windows_)
       windows_ = std::make_unique<WaveEditorWindows>(WaveWindowServices{
-          files_, temp_, buffer_, plugins_, [this]() -> std::unique_ptr<AudioOutput> {
+          files_, temp_, buffer_, plugins_, transforms_, [this]() -> std::unique_ptr<AudioOutput> {
             return std::make_unique<ForwardingOutput>(output_);
           }});
     return *windows_;
@@ -177,6 +178,8 @@ class WaveEditorWindowTest : public ::testing::Test {
   WaveTempFolder temp_;
   WaveCopyBuffer buffer_{SystemWaveFiles(), temp_.file(kCopyBufferName)};
   LadspaCatalogue plugins_{std::vector<std::filesystem::path>{}};
+  int lastPlugin_ = 0;
+  TransformMemory transforms_{lastPlugin_};
   testing::ManualAudioOutput output_;
   std::unique_ptr<WaveEditorWindows> windows_;
 };
@@ -502,7 +505,8 @@ TEST_F(WaveEditorWindowTest, DISABLED_TenMinuteStereoFileOpensAndRepaintsQuickly
   window->close();
 }
 
-TEST(TransformDialogTest, ListsThePluginsByNameWithTheChosenOnesControls) {
+// Two plugins: an amplifier with a switch, and a delay with a bounded time and an output port.
+LadspaScan TwoPlugins() {
   LadspaScan scan;
   LadspaPluginInfo delay;
   delay.name = "Simple Delay Line";
@@ -517,15 +521,31 @@ TEST(TransformDialogTest, ListsThePluginsByNameWithTheChosenOnesControls) {
                     {.index = 1, .name = "Latency", .output = true}};
   LadspaPluginInfo amp;
   amp.name = "Simple Amplifier";
+  amp.label = "amp";
   amp.controls = {{.index = 0, .name = "Gain", .toggled = true, .defaultValue = 1}};
   scan.plugins = {amp, delay};
-  TransformDialog dialog(scan);
+  return scan;
+}
+
+QDoubleSpinBox* DelayField(const TransformDialog& dialog) {
+  return dialog.findChild<QDoubleSpinBox*>(QStringLiteral("Delay (Seconds)"));
+}
+
+void Press(TransformDialog& dialog, QDialogButtonBox::StandardButton which) {
+  QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(which), Qt::LeftButton);
+}
+
+TEST(TransformDialogTest, ListsThePluginsByNameWithTheChosenOnesControls) {
+  const LadspaScan scan = TwoPlugins();
+  int lastPlugin = 0;
+  TransformMemory memory(lastPlugin);
+  TransformDialog dialog(scan, memory);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Choose Direct X Transformfilter"));
   ASSERT_EQ(dialog.list()->count(), 2);
   EXPECT_EQ(dialog.list()->item(1)->text(), QStringLiteral("Simple Delay Line"));
   dialog.list()->setCurrentRow(1);
   // The output port is not offered; the input shows its default and takes the user's value.
-  auto* field = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("Delay (Seconds)"));
+  QDoubleSpinBox* field = DelayField(dialog);
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(field->value(), 1.0);
   EXPECT_EQ(field->maximum(), 5.0);
@@ -538,6 +558,34 @@ TEST(TransformDialogTest, ListsThePluginsByNameWithTheChosenOnesControls) {
   dialog.list()->setCurrentRow(0);
   EXPECT_NE(dialog.findChild<QCheckBox*>(QStringLiteral("Gain")), nullptr);
   EXPECT_EQ(dialog.plugin()->name, "Simple Amplifier");
+}
+
+TEST(TransformDialogTest, OpensOnThePluginLastChosenWithTheValuesLastUsed) {
+  const LadspaScan scan = TwoPlugins();
+  int lastPlugin = 0;  // the setting
+  TransformMemory memory(lastPlugin);
+  {
+    TransformDialog dialog(scan, memory);
+    dialog.list()->setCurrentRow(1);
+    DelayField(dialog)->setValue(0.25);
+    Press(dialog, QDialogButtonBox::Ok);
+  }
+  EXPECT_EQ(lastPlugin, 1);
+  {
+    TransformDialog dialog(scan, memory);
+    EXPECT_EQ(dialog.list()->currentRow(), 1);
+    ASSERT_NE(DelayField(dialog), nullptr);
+    EXPECT_EQ(DelayField(dialog)->value(), 0.25);
+    // A plugin not used yet shows its defaults; a cancelled choice is forgotten.
+    dialog.list()->setCurrentRow(0);
+    EXPECT_TRUE(dialog.findChild<QCheckBox*>(QStringLiteral("Gain"))->isChecked());
+    Press(dialog, QDialogButtonBox::Cancel);
+  }
+  EXPECT_EQ(lastPlugin, 1);
+  // A setting past the end of the list (plugins removed since) falls back to the first plugin.
+  lastPlugin = 2;
+  TransformDialog dialog(scan, memory);
+  EXPECT_EQ(dialog.list()->currentRow(), 0);
 }
 
 }  // namespace
