@@ -58,8 +58,10 @@ EmergencyResult EmergencySoundStopper(EventOutput& output, Prompter& prompter,
   if (actions.closeToolWindows) actions.closeToolWindows();
   if (actions.stopPlayback && actions.stopPlayback()) output.sleeper().sleepMs(500);
   if (actions.restartSampler) {
-    if (!actions.restartSampler()) return EmergencyResult::CloseProgram;
-    prompter.showMessage(kSamplerRestarted, kEmergencyCaption, Icon::Information);
+    if (const std::string failure = actions.restartSampler(); !failure.empty())
+      prompter.showMessage(failure, kEmergencyCaption, Icon::Error);
+    else
+      prompter.showMessage(kSamplerRestarted, kEmergencyCaption, Icon::Information);
   }
   if (!actions.reopenMidiOutput) return EmergencyResult::Done;
   const MidiOpenError error = actions.reopenMidiOutput();

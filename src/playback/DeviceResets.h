@@ -40,9 +40,9 @@ struct EmergencyActions {
   std::function<void()> closeToolWindows;
   // Stops a running playback as Stop does; true when something was playing.
   std::function<bool()> stopPlayback;
-  // Stops and restarts the sampler's sound output; false when it failed fatally (the sampler has
-  // shown its own message).
-  std::function<bool()> restartSampler;
+  // Stops and restarts the sampler's sound output; the reason when the output did not open again
+  // (the program goes on without sampler sound), else empty.
+  std::function<std::string()> restartSampler;
   // Closes the MIDI output device and opens the same one again.
   std::function<MidiOpenError()> reopenMidiOutput;
 };

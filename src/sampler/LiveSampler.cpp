@@ -99,7 +99,7 @@ void LiveSampler::releaseStreams(std::chrono::milliseconds patience) {
   source_.reset();
 }
 
-bool LiveSampler::SamplerEmergencyRestart() {
+std::string LiveSampler::SamplerEmergencyRestart() {
   EventOutput::Hold hold(output_);
   const bool content = sampler_.content().contentLoaded();
   if (content) status_.samplerStatus(kEmergencyResetStatus);
@@ -116,9 +116,12 @@ bool LiveSampler::SamplerEmergencyRestart() {
     sampler_.content().releaseAllSamples();
     sampler_.voices().UpdateSamplerContent();
   }
-  if (const std::string error = audio_.open(); !error.empty())
-    status_.samplerStatus("The Virtual Sampler's sound output could not be opened again: " + error);
-  return true;
+  const std::string error = audio_.open();
+  if (error.empty()) return {};
+  std::string failure = "The Virtual Sampler's sound output could not be opened again: ";
+  failure.append(error);
+  status_.samplerStatus(failure);
+  return failure;
 }
 
 void LiveSampler::ContentChanged(Player& player) {

@@ -53,9 +53,9 @@ class LiveSampler final : public PlaybackSampler {
 
   // The sampler half of the emergency reset: the sound output is closed, every voice stops and
   // every sample is released, the content is loaded again and the output reopened. Never fatal:
-  // an output that does not reopen leaves the program without sampler sound, with a message.
-  // On the user's thread, while no run plays.
-  bool SamplerEmergencyRestart();
+  // an output that does not reopen leaves the program without sampler sound; the text saying so
+  // is returned (empty when it reopened). On the user's thread, while no run plays.
+  std::string SamplerEmergencyRestart();
 
   // The content changed (a group loaded or reloaded): a run that plays is asked to play again.
   static void ContentChanged(Player& player);

@@ -56,18 +56,27 @@ TEST(DeviceResets, EmergencySoundStopper) {
     std::vector<MidiOpenError> opens;
     EmergencyResult result;
     std::vector<std::string> messages;
+    std::string samplerFailure;  // the sound output did not open again
   };
   const Case cases[] = {
-      {Answer::Cancel, {}, EmergencyResult::Cancelled, {}},
+      {Answer::Cancel, {}, EmergencyResult::Cancelled, {}, {}},
       {Answer::Ok,
        {MidiOpenError::None},
        EmergencyResult::Done,
-       {std::string(kSamplerRestarted), std::string(kMidiReconnected)}},
+       {std::string(kSamplerRestarted), std::string(kMidiReconnected)},
+       {}},
       {Answer::Ok,
        {MidiOpenError::Allocated, MidiOpenError::Allocated},
        EmergencyResult::CloseProgram,
        {std::string(kSamplerRestarted),
-        "Can't open MIDI output device.\nThe specified resource is already allocated."}},
+        "Can't open MIDI output device.\nThe specified resource is already allocated."},
+       {}},
+      // Without sampler sound the program goes on: the reason replaces the success message.
+      {Answer::Ok,
+       {MidiOpenError::None},
+       EmergencyResult::Done,
+       {"no sound device", std::string(kMidiReconnected)},
+       "no sound device"},
   };
   for (const Case& c : cases) {
     OutputRig rig(DeviceMode::GS);
@@ -78,7 +87,7 @@ TEST(DeviceResets, EmergencySoundStopper) {
     bool stopped = false;
     EmergencyActions actions{.closeToolWindows = {},
                              .stopPlayback = [&] { return stopped = true; },
-                             .restartSampler = [] { return true; },
+                             .restartSampler = [&] { return c.samplerFailure; },
                              .reopenMidiOutput = [&] { return c.opens.at(opened++); }};
     EXPECT_EQ(EmergencySoundStopper(rig.output, prompter, actions), c.result);
     std::vector<std::string> messages;

@@ -206,16 +206,17 @@ TEST(LiveSampler, EmergencyRestartReopensTheOutputAndLoadsTheContentAgain) {
     ASSERT_EQ(rig.sampler->engine().playingVoices(), 1);
 
     if (!reopens) device.failOpen = "no sound device";
-    EXPECT_TRUE(rig.live->SamplerEmergencyRestart());
+    const std::string failure = rig.live->SamplerEmergencyRestart();
     EXPECT_TRUE(rig.status.has(kEmergencyResetStatus));
     EXPECT_EQ(device.closes, 1);
     EXPECT_EQ(rig.sampler->engine().playingVoices(), 0);
     EXPECT_EQ(rig.sampler->voices().voiceCount(), 0);
     EXPECT_EQ(rig.sampler->content().loadedProgram(0), 0);  // loaded again
     EXPECT_EQ(rig.audio->isOpen(), reopens);
-    EXPECT_EQ(rig.status.has("The Virtual Sampler's sound output could not be opened again: "
-                             "no sound device"),
-              !reopens);
+    EXPECT_EQ(failure, reopens ? ""
+                               : "The Virtual Sampler's sound output could not be opened again: "
+                                 "no sound device");
+    EXPECT_EQ(rig.status.has(failure), !reopens);
     if (!reopens) continue;
     rig.noteOn(60);
     device.period();

@@ -109,7 +109,7 @@ void MainWindow::emergencyStop() {
     EventOutput::Hold hold(state_.output);
     for (int channel = 0; channel < kMidiChannels; ++channel)
       state_.sampler->voices().stopChannelVoices(channel);
-    return true;
+    return std::string();
   };
   actions.reopenMidiOutput = [this] { return state_.reopenMidiOutput(); };
   if (EmergencySoundStopper(state_.output, prompter_, actions) == EmergencyResult::CloseProgram)
