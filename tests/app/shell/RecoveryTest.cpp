@@ -112,6 +112,33 @@ TEST(Recovery, TheChangedSongIsKeptUntilASaveNewOrTheExit) {
   EXPECT_TRUE(rig.recoveryFiles().empty());
 }
 
+TEST(Recovery, AWriteThatFailsIsOneNoteOnTheStatusLineAndNoQuestion) {
+  RecoveryRig rig;
+  ASSERT_TRUE(rig.startKeepingEvery(20ms));
+  rig.prompter.records().clear();                   // the start's notices
+  fs::create_directory(rig.recovery().songPath());  // in the way of every write
+  rig.change();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return rig.window().statusText().startsWith("Could not keep a copy"); }, 5000));
+  rig.window().showStatus(QStringLiteral("Ready."));
+  rig.change();
+  QTest::qWait(100);
+  EXPECT_EQ(rig.window().statusText(), QStringLiteral("Ready."));
+  EXPECT_TRUE(rig.prompter.records().empty());
+
+  // Once a write succeeds again, a later failure is worth a note again.
+  fs::remove(rig.recovery().songPath());
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return fs::is_regular_file(rig.recovery().songPath()); }, 5000));
+  rig.recovery().waitIdle();
+  fs::remove(rig.recovery().songPath());
+  fs::create_directory(rig.recovery().songPath());
+  rig.change();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return rig.window().statusText().startsWith("Could not keep a copy"); }, 5000));
+  rig.exit();
+}
+
 TEST(Recovery, ASongLeftByACrashIsOfferedAtTheNextStartButOneOfARunningCopyIsNot) {
   RecoveryRig rig;
   ASSERT_TRUE(rig.startKeepingEvery(20ms));
