@@ -1,7 +1,6 @@
 #include "app/shell/RecoveryFiles.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <utility>
 
