@@ -46,7 +46,7 @@ test-sanitize: setup
 
 # The tests whose code runs on more than one thread, under ThreadSanitizer. The JACK tests are
 # left out: libjack is not instrumented, and its hand-overs between clients look like races.
-TSAN_TESTS ?= Ladspa|Player|SharedSong|Recording|OutputOwner|EditFrame|Capture|MidiDevices|StreamReadAhead|SamplerContent|SamplerEngineThreads|ReadAheadSource|SamplerAudio\.|LiveSampler|AudioPeriods|RunPlacement
+TSAN_TESTS ?= Ladspa|Player|RecoveryWriter|SharedSong|Recording|OutputOwner|EditFrame|Capture|MidiDevices|StreamReadAhead|SamplerContent|SamplerEngineThreads|ReadAheadSource|SamplerAudio\.|LiveSampler|AudioPeriods|RunPlacement
 test-tsan: setup
 	@$(CONFIGURE) -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVUVI_TSAN=ON -DDAVUVI_BENCH=OFF >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target davuvi_tests

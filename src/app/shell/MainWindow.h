@@ -51,6 +51,8 @@ class MainWindow : public QMainWindow {
   bool saveAs();
   // Save As without the dialog: to path.
   bool saveAsPath(const QString& path);
+  // Loads a song kept for recovery as the unsaved changes of originalPath (empty: untitled).
+  bool restoreSong(const QString& keptPath, const QString& originalPath);
 
   // The wave editor command: a .wav chosen in the file dialog opens in a new wave editor window;
   // whether it did.

@@ -11,6 +11,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/ProgramState.h"
 #include "app/shell/QtPrompter.h"
+#include "app/shell/RecoveryFiles.h"
 #include "app/shell/Resources.h"
 #include "app/shell/StartUp.h"
 
@@ -41,6 +42,7 @@ Program::Program(ProgramOptions options, WindowPrompter& prompter, DeviceChooser
       store_(options_.settingsPath) {}
 
 Program::~Program() {
+  recovery_.reset();
   window_.reset();
   state_.reset();
 }
@@ -71,6 +73,8 @@ bool Program::start() {
   state_->plugins.scan();
   if (splash_) splash_->finish(window_.get());
   if (!notice.empty()) prompter_.showNotice(notice, kStartNoticeTitle);
+  recovery_ = std::make_unique<RecoveryFiles>(StateDirectory(), *state_, *window_);
+  recovery_->offerOrphans(prompter_);
   if (!options_.commandLineFile.isEmpty()) {
     // A file named on the command line starts playing at once.
     if (window_->openFile(CommandLineFile(options_.commandLineFile))) window_->play();
@@ -89,6 +93,7 @@ bool Program::start() {
 }
 
 bool Program::finish() {
+  if (recovery_) recovery_->release();
   if (!complete_) return true;
   return store_.save(state_->settings, state_->recentFiles);
 }

@@ -18,6 +18,7 @@ class DeviceChooser;
 class MainWindow;
 class MidiSystem;
 class ProgramState;
+class RecoveryFiles;
 class WindowPrompter;
 
 struct ProgramOptions {
@@ -50,6 +51,7 @@ class Program {
 
   MainWindow* window() const { return window_.get(); }
   ProgramState* state() const { return state_.get(); }
+  RecoveryFiles* recovery() const { return recovery_.get(); }
   bool startedCompletely() const { return complete_; }
 
  private:
@@ -60,6 +62,7 @@ class Program {
   AppSettingsStore store_;
   std::unique_ptr<ProgramState> state_;
   std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<RecoveryFiles> recovery_;
   std::unique_ptr<QSplashScreen> splash_;
   bool complete_ = false;
 };
