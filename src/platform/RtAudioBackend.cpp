@@ -97,6 +97,7 @@ std::string RtAudioBackend::open(AudioRenderer& renderer) {
     // of room between the player's moment and the frame that sounds it.
     info_.scheduleFrames =
         std::max(2 * static_cast<int>(frames), static_cast<int>(rate) / 50) + info_.latencyFrames;
+    warmUp_.reset(static_cast<int>(frames), static_cast<int>(rate));
     stream->startStream();
     stream_ = std::move(stream);
     streaming_.store(true);
@@ -155,8 +156,12 @@ int RtAudioBackend::callback(float* out, unsigned frames, bool underflow) noexce
     std::fill_n(out, 2 * frames, 0.0f);
     return 0;
   }
-  const std::int64_t runFrame =
-      placement_.runFrame(framesDone_, std::chrono::steady_clock::now(), periods_.deviceRate());
+  const auto now = std::chrono::steady_clock::now();
+  if (!warmUp_.flowing(now)) {
+    std::fill_n(out, 2 * frames, 0.0f);
+    return 0;
+  }
+  const std::int64_t runFrame = placement_.runFrame(framesDone_, now, periods_.deviceRate());
   periods_.render(out, count, runFrame);
   framesDone_ += count;
   return 0;

@@ -45,6 +45,7 @@ class RtAudioBackend final : public AudioOutput {
   AudioPeriods periods_;
   RunPlacement placement_;
   std::int64_t framesDone_ = 0;  // the callback's
+  StreamWarmUp warmUp_;
   std::atomic<int> xruns_{0};
   std::atomic<bool> lost_{false};
   std::atomic<bool> streaming_{false};

@@ -52,6 +52,24 @@ std::int64_t RunPlacement::runFrame(std::int64_t frame, std::chrono::steady_cloc
   return placed_ ? frame - anchor_ : kFreeRunning;
 }
 
+// ---- StreamWarmUp ----
+
+void StreamWarmUp::reset(int frames, int rate) {
+  const auto period = std::chrono::nanoseconds(static_cast<std::int64_t>(frames) * 1'000'000'000 /
+                                               std::max(rate, 1));
+  allowedGap_ = std::max<std::chrono::nanoseconds>(4 * period, std::chrono::milliseconds(40));
+  started_ = false;
+  flowing_ = false;
+}
+
+bool StreamWarmUp::flowing(std::chrono::steady_clock::time_point now) noexcept {
+  if (flowing_) return true;
+  flowing_ = started_ && now - previous_ <= allowedGap_;
+  started_ = true;
+  previous_ = now;
+  return flowing_;
+}
+
 // ---- AudioPeriods ----
 
 AudioPeriods::AudioPeriods() = default;

@@ -43,6 +43,25 @@ class RunPlacement {
   std::int64_t anchor_ = 0;
 };
 
+// A stream that stalls right after it starts (a PulseAudio sink waking up takes most of a
+// second) asks for a first period, then nothing for a while, then periods at its pace. Until it
+// flows, a backend fills its periods with silence without asking the engine, so the mixer is not
+// yet ready and no run is placed on a clock that is about to jump.
+class StreamWarmUp {
+ public:
+  // Not on the callback: a stream of periods of `frames` at `rate` is about to start.
+  void reset(int frames, int rate);
+  // The callback's, at the start of each period: true once a period followed the one before it
+  // within four periods' time (at least 40 ms), and from then on.
+  bool flowing(std::chrono::steady_clock::time_point now) noexcept;
+
+ private:
+  std::chrono::nanoseconds allowedGap_{0};
+  std::chrono::steady_clock::time_point previous_{};
+  bool started_ = false;
+  bool flowing_ = false;
+};
+
 class AudioPeriods {
  public:
   AudioPeriods();

@@ -14,6 +14,9 @@ namespace {
 // How long the end of a run waits for the engine to mix past the run's last commands, beyond the
 // output's own delay.
 constexpr std::chrono::milliseconds kEndPatience{1000};
+// How long a run waits for an output just opened to flow (a PulseAudio sink may take most of a
+// second to wake up); past it the run starts and the watchdog judges.
+constexpr std::chrono::milliseconds kReadyPatience{3000};
 
 }  // namespace
 
@@ -53,7 +56,7 @@ void LiveSampler::preScanEvent(const Event& event, int track, const DeviceState&
 
 void LiveSampler::startAudio() {
   if (!audio_.isOpen()) return;
-  audio_.waitUntilReady(kEndPatience);
+  audio_.waitUntilReady(kReadyPatience);
   if (streamsBegun_) releaseStreams(kEndPatience);
   if (streamsBegun_) return;  // the previous run's streams are still held
   for (int track = 0; track < kTrackSlots; ++track)

@@ -78,5 +78,29 @@ TEST(RunPlacement, SongTimeZeroSoundsTheDelayAfterItsMoment) {
   EXPECT_EQ(placement.runFrame(2256, now, 48000), kFreeRunning);
 }
 
+TEST(StreamWarmUp, AStreamFlowsOncePeriodsFollowEachOtherAtItsPace) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* what;
+    std::vector<int> arrivalsMs;  // when each period is asked for
+    std::vector<bool> flowing;
+  };
+  const Case cases[] = {
+      {"a device that fills its buffer at once", {0, 0, 10, 20}, {false, true, true, true}},
+      {"a sink that wakes up slowly", {0, 700, 710, 720}, {false, false, true, true}},
+      // Once flowing, a later stall is the watchdog's to judge.
+      {"a stall after it flowed", {0, 10, 900}, {false, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StreamWarmUp warmUp;
+    warmUp.reset(441, 44100);  // 10 ms periods: gaps up to 40 ms count as flowing
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<bool> flowing;
+    for (const int ms : c.arrivalsMs) flowing.push_back(warmUp.flowing(start + milliseconds(ms)));
+    EXPECT_EQ(flowing, c.flowing);
+  }
+}
+
 }  // namespace
 }  // namespace davuvi
