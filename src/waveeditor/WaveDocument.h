@@ -136,6 +136,9 @@ class WaveDocument {
   Result<std::unique_ptr<WaveFileIo>> createFile(const std::filesystem::path& path);
   WaveUndoEntry newEntry(const std::string& name, WaveUndoKind kind, std::uint32_t offset,
                          std::uint32_t length) const;
+  // Pushes an operation's undo entry when the operation finished, else removes its file; says
+  // which.
+  bool keepUndo(const StepResult& step, WaveUndoEntry entry);
   WaveOutcome ended(const StepResult& step);
   bool matchBufferChannels(WaveCopyBuffer& buffer);
   Status writeHeader(std::uint32_t dataLength);

@@ -66,6 +66,17 @@ WaveUndoEntry WaveDocument::newEntry(const std::string& name, WaveUndoKind kind,
   return entry;
 }
 
+bool WaveDocument::keepUndo(const StepResult& step, WaveUndoEntry entry) {
+  if (step.done()) {
+    undo_.push(std::move(entry));
+    return true;
+  }
+  // The operation was put back: its undo file holds nothing anyone needs.
+  std::error_code error;
+  std::filesystem::remove(entry.file, error);
+  return false;
+}
+
 WaveOutcome WaveDocument::ended(const StepResult& step) {
   services_.progress.end();
   if (step.outcome == WaveOutcome::Failed)
@@ -186,12 +197,7 @@ WaveOutcome WaveDocument::deleteSelection() {
   WaveBlockWork work = blockWork(std::uint64_t{length} + (dataEnd() - selection_.end));
   const StepResult step = removeBytes(work, start, length, **saveTo);
   saveTo->reset();
-  if (!step.done()) {
-    std::error_code error;
-    std::filesystem::remove(entry.file, error);
-    return ended(step);
-  }
-  undo_.push(std::move(entry));
+  if (!keepUndo(step, std::move(entry))) return ended(step);
   FlagsAfterDelete(flags_, static_cast<std::int32_t>(start),
                    static_cast<std::int32_t>(start + length));
   selection_ = {};
@@ -238,12 +244,7 @@ WaveOutcome WaveDocument::insert(WaveCopyBuffer& buffer) {
   services_.progress.begin(" Inserting ...");
   WaveBlockWork work = blockWork(std::uint64_t{length} + (dataEnd() - at));
   const StepResult step = insertBytes(work, at, **source, length);
-  if (!step.done()) {
-    std::error_code error;
-    std::filesystem::remove(entry.file, error);
-    return ended(step);
-  }
-  undo_.push(std::move(entry));
+  if (!keepUndo(step, std::move(entry))) return ended(step);
   FlagsAfterInsert(flags_, static_cast<std::int32_t>(at), static_cast<std::int32_t>(length));
   if (selection_.start >= at) selection_.start += length;
   if (selection_.end >= at && !selection_.empty()) selection_.end += length;
@@ -264,12 +265,7 @@ WaveOutcome WaveDocument::overwrite(const std::string& name, std::string_view st
   WaveBlockWork work = blockWork(2ull * length);
   const StepResult step = replaceBytes(work, offset, length, **saveTo, change);
   saveTo->reset();
-  if (!step.done()) {
-    std::error_code error;
-    std::filesystem::remove(entry.file, error);
-    return ended(step);
-  }
-  undo_.push(std::move(entry));
+  keepUndo(step, std::move(entry));
   return ended(step);
 }
 
